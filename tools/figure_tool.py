@@ -3,14 +3,34 @@ before anything is drawn, the picture written through a file of its own,
 and its exit statuses (0 written and its path printed, 1 written but the
 path not printed, 2 not written)."""
 import argparse
+import math
 import os
+import re
 import signal
 
 from cascade.stats import _files, _streams
 
 
+WHOLE = re.compile(r"\+?[0-9]+")
+
+
 class PlotError(Exception):
     pass
+
+
+def number(option, convert, least, most=None):
+    """An argparse type: a number (`convert` int or float) from `least` (to `most`)."""
+    def read(text):
+        try:
+            value = convert(text) if convert is float or WHOLE.fullmatch(text) else None
+        except ValueError:
+            value = None
+        if value is None or not math.isfinite(value) or value < least or (most is not None and value > most):
+            limits = f"from {least} to {most}" if most is not None else f"of at least {least}"
+            kind = "a whole number" if convert is int else "a number"
+            raise PlotError(f"{option} must be {kind} {limits}, got '{text}'")
+        return value
+    return read
 
 
 class Parser(argparse.ArgumentParser):

@@ -8,7 +8,6 @@ written but its path could not be printed, 2 it was not written (one line on
 standard error says why).
 """
 import os
-import re
 import sys
 
 import python_with_numpy
@@ -30,28 +29,13 @@ TOOL = "plot_laws"
 LAWS = tuple(cascade.laws())
 COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red")
 SEED_LIMIT = 2**64 - 1  # a philox key
-WHOLE = re.compile(r"\+?[0-9]+")
 ORDERS = np.array([-1.0, -0.5, 0.5, 1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0])
 # Box lengths 2^SHORTEST_BOX_STEPS and up: short boxes keep much of g^2's own law in their moments.
 SHORTEST_BOX_STEPS = 4
 
 
 PlotError = figure_tool.PlotError
-
-
-def number(option, convert, least, most=None):
-    """An argparse type: a number from `least` (to `most`)."""
-    def read(text):
-        try:
-            value = convert(text) if convert is float or WHOLE.fullmatch(text) else None
-        except ValueError:
-            value = None
-        if value is None or not np.isfinite(value) or value < least or (most is not None and value > most):
-            limits = f"from {least} to {most}" if most is not None else f"of at least {least}"
-            kind = "a whole number" if convert is int else "a number"
-            raise PlotError(f"{option} must be {kind} {limits}, got '{text}'")
-        return value
-    return read
+number = figure_tool.number
 
 
 def make_parser():

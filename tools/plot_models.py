@@ -11,7 +11,6 @@ standard error says why).
 """
 import math
 import os
-import re
 import sys
 
 import python_with_numpy
@@ -36,23 +35,9 @@ COLOURS = ("tab:blue", "tab:orange", "tab:green", "tab:red")
 LAW = "logpoisson"
 CLASSES = 16
 SEED_LIMIT = 2**64 - 1  # a philox key; the ensemble takes the keys SEED .. SEED + SERIES - 1
-WHOLE = re.compile(r"\+?[0-9]+")
 
 PlotError = figure_tool.PlotError
-
-
-def number(option, convert, least, most):
-    """An argparse type: a number from `least` to `most`."""
-    def read(text):
-        try:
-            value = convert(text) if convert is float or WHOLE.fullmatch(text) else None
-        except ValueError:
-            value = None
-        if value is None or not np.isfinite(value) or not least <= value <= most:
-            kind = "a whole number" if convert is int else "a number"
-            raise PlotError(f"{option} must be {kind} from {least} to {most}, got '{text}'")
-        return value
-    return read
+number = figure_tool.number
 
 
 def make_parser():

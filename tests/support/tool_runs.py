@@ -39,6 +39,25 @@ def run_tool(name, *args, stdin=b"", interpreter=(sys.executable,), environment=
                           cwd=cwd)
 
 
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+
+
+def assert_drew_png(test, result, path):
+    """A picture tool's success: status 0, `path` said on standard output, a PNG file there."""
+    test.assertEqual((result.returncode, result.stderr), (0, b""))
+    test.assertEqual(result.stdout, f"wrote {path}\n".encode())
+    with open(path, "rb") as stream:
+        test.assertEqual(stream.read(len(PNG_SIGNATURE)), PNG_SIGNATURE)
+
+
+def assert_refused(test, result, message):
+    """A tool's refusal: status 2, nothing on standard output, one line on standard error holding `message`."""
+    test.assertEqual(result.returncode, 2)
+    test.assertEqual(result.stdout, b"")
+    test.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
+    test.assertIn(message, result.stderr)
+
+
 def _breaking(broken):
     """What the child runs before the tool: closes or fills the standard streams named in `broken`."""
     def break_streams():

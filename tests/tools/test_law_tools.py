@@ -15,7 +15,6 @@ sys.path.insert(0, tool_runs.TOOLS)
 import measure_law_coverage  # noqa: E402
 import plot_laws  # noqa: E402
 
-PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SHARE = re.compile(r"\d+\.\d% \((\d+)/(\d+)\)")
 
 
@@ -43,11 +42,7 @@ class PlotLawsTest(unittest.TestCase):
     def test_draws_the_picture_and_says_where(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "laws.png")
-            result = run_tool("--step-number", "7", "--n0", "4", "--seed", "5", "--output", path)
-            self.assertEqual((result.returncode, result.stderr), (0, b""))
-            self.assertEqual(result.stdout, f"wrote {path}\n".encode())
-            with open(path, "rb") as stream:
-                self.assertEqual(stream.read(8), PNG_SIGNATURE)
+            tool_runs.assert_drew_png(self, run_tool("--step-number", "7", "--n0", "4", "--seed", "5", "--output", path), path)
 
     def test_what_cannot_be_drawn_is_one_line_and_status_2(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -59,11 +54,7 @@ class PlotLawsTest(unittest.TestCase):
                      (["--colour"], b"unrecognized arguments: --colour")]
             for words, message in cases:
                 with self.subTest(words=words):
-                    result = run_tool("--step-number", "7", "--n0", "2", *words)
-                    self.assertEqual(result.returncode, 2)
-                    self.assertEqual(result.stdout, b"")
-                    self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
-                    self.assertIn(message, result.stderr)
+                    tool_runs.assert_refused(self, run_tool("--step-number", "7", "--n0", "2", *words), message)
             self.assertEqual(os.listdir(folder), [])
 
     def test_help_describes_every_option_and_its_default(self):

@@ -12,7 +12,6 @@ import tool_runs
 sys.path.insert(0, tool_runs.TOOLS)
 import plot_models  # noqa: E402
 
-PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 SMALL = ("--step-number", "5", "--n0", "2", "--series", "6")
 
 
@@ -37,11 +36,7 @@ class PlotModelsTest(unittest.TestCase):
     def test_draws_the_picture_and_says_where(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "models.png")
-            result = run_tool(*SMALL, "--output", path)
-            self.assertEqual((result.returncode, result.stderr), (0, b""))
-            self.assertEqual(result.stdout, f"wrote {path}\n".encode())
-            with open(path, "rb") as stream:
-                self.assertEqual(stream.read(8), PNG_SIGNATURE)
+            tool_runs.assert_drew_png(self, run_tool(*SMALL, "--output", path), path)
 
     def test_what_cannot_be_drawn_is_one_line_and_status_2(self):
         with tempfile.TemporaryDirectory() as folder:
@@ -53,11 +48,7 @@ class PlotModelsTest(unittest.TestCase):
                      (["--output", os.path.join(folder, "models.xyz")], b"unknown picture format 'xyz'")]
             for words, message in cases:
                 with self.subTest(words=words):
-                    result = run_tool(*SMALL, *words)
-                    self.assertEqual(result.returncode, 2)
-                    self.assertEqual(result.stdout, b"")
-                    self.assertEqual(result.stderr.count(b"\n"), 1, result.stderr)
-                    self.assertIn(message, result.stderr)
+                    tool_runs.assert_refused(self, run_tool(*SMALL, *words), message)
             self.assertEqual(os.listdir(folder), [])
 
 
