@@ -19,6 +19,7 @@ LAM, STEP_NUMBER, N0, SERIES = 0.8, 8, 4, 2000
 COUNT = N0 << STEP_NUMBER
 LAGS = (1, 3, 17, (1 << STEP_NUMBER) // 4)
 CLASSES = 16
+POSITIONS = (0, COUNT // 2, COUNT - 1)
 # The chance that one check fails a right program: each check's comparisons share it (Bonferroni).
 ALPHA = 1e-3
 BETA = cascade.laws()["logpoisson"]["default"]
@@ -101,11 +102,12 @@ def test_the_core_takes_exactly_the_laws_each_model_is_defined_for(model, law):
 @pytest.mark.parametrize("model, law", TAKEN_PAIRS)
 def test_one_point_law_is_the_simulations(model, law):
     program, simulation = program_log_weights(model, law), simulated_log_weights(model, law)
-    # One sample a series: independent draws. The discrete laws' log w sit on a lattice that the two
-    # sums reach through different roundings: the lattice points are made one before comparing.
-    middle = COUNT // 2
-    test = stats.ks_2samp(np.round(program[:, middle], 9), np.round(simulation[:, middle], 9))
-    assert test.pvalue >= ALPHA, test
+    # One sample a series at each of the window's two edges and its middle: independent draws, and the
+    # edges as the middle (the window is a piece of a process on every integer). The discrete laws'
+    # log w sit on a lattice that the two sums reach through different roundings: made one before comparing.
+    for position in POSITIONS:
+        test = stats.ks_2samp(np.round(program[:, position], 9), np.round(simulation[:, position], 9))
+        assert test.pvalue >= ALPHA / len(POSITIONS), (position, test)
     for name, statistic in [("mean", lambda log_w: log_w.mean(axis=1)), ("variance", squared_deviations)]:
         z = difference_z(statistic(program), statistic(simulation))
         assert abs(z) < z_limit(2), f"{name} of log w: {z:.2f} standard errors from the simulation's"
