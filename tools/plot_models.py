@@ -117,6 +117,17 @@ def theory_covariance(model, lam, steps, n0, lags):
     return stationary_covariance(model, lam, steps, lags)
 
 
+def class_theory(model, lam, steps, count):
+    """The lag-1 covariance of each class k mod CLASSES over the pairs the measurement takes: the dyadic
+    model's pair (k, k + 1) shares the factor of each step whose blocks of 2^m values (m = 1 .. n - 1)
+    hold both; a stationary model's is C(1) in every class."""
+    if model != MODELS[0]:
+        return np.full(CLASSES, stationary_covariance(model, lam, steps, np.array([1]))[0])
+    first = np.arange((count - 1) // CLASSES * CLASSES)
+    shared = sum(((first >> m) == ((first + 1) >> m)).astype(float) for m in range(1, steps))
+    return lam * lam / steps * shared.reshape(-1, CLASSES).mean(axis=0)
+
+
 def draw(options, figure):
     lam, steps, n0 = options.lam, options.step_number, options.n0
     seeds = range(options.seed, options.seed + options.series)
@@ -127,7 +138,9 @@ def draw(options, figure):
         log_w = log_weights(model, lam, steps, n0, seeds)
         by_class, error = class_covariances(log_w)
         class_axis.errorbar(np.arange(CLASSES), by_class, yerr=error, fmt="o-", color=colour, markersize=4,
-                            linewidth=1, capsize=2, label=model)
+                            linewidth=1, capsize=2, label=f"{model}, measured")
+        class_axis.plot(np.arange(CLASSES), class_theory(model, lam, steps, log_w.shape[1]), "--", color=colour,
+                        linewidth=1, label=f"{model}, theory")
         covariance, error = estimate(np.array([lag_products(log_w, lag).mean(axis=1) for lag in lags]).T)
         lag_axis.errorbar(np.log(lags), covariance, yerr=error, fmt="o", color=colour, markersize=4,
                           capsize=2, label=f"{model}, measured")
