@@ -12,6 +12,7 @@ import nbformat
 import pytest
 from nbclient import NotebookClient
 
+import cascade
 from conftest import program_binary
 from markdown_pages import TOUR
 
@@ -83,6 +84,8 @@ SHOWS = [
      and "theory inside the 95% interval at" in printed(cell)),
     ("scaling exponents", lambda cell: printed(cell).count("(exactly 1 in theory)") == 2),
     ("intermittency", lambda cell: "estimated coefficient: 0.0" in printed(cell)),
+    ("models", lambda cell: any("image/png" in output.get("data", {}) for output in cell.outputs)
+     and printed(cell).count("Var log w") == len(cascade.models())),
     ("ensemble", lambda cell: "theory:" in printed(cell)),
     ("saved", lambda cell: printed(cell).startswith("('realization', 't') (20, 65536) philox [1 2 3]")
      and printed(cell).endswith("verified: every row is its seed's run, bit for bit\n")),
