@@ -86,6 +86,9 @@ SHOWS = [
     ("intermittency", lambda cell: "estimated coefficient: 0.0" in printed(cell)),
     ("models", lambda cell: any("image/png" in output.get("data", {}) for output in cell.outputs)
      and printed(cell).count("Var log w") == len(cascade.models())),
+    ("model check", lambda cell: printed(cell).count("the whole check agrees: True") == len(cascade.models()) - 1),
+    ("model covariance", lambda cell: any("image/png" in output.get("data", {}) for output in cell.outputs)
+     and printed(cell).count("theory inside the 95% interval at") == len(cascade.models()) - 1),
     ("ensemble", lambda cell: "theory:" in printed(cell)),
     ("saved", lambda cell: printed(cell).startswith("('realization', 't') (20, 65536) philox [1 2 3]")
      and printed(cell).endswith("verified: every row is its seed's run, bit for bit\n")),
