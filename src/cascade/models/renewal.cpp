@@ -42,10 +42,28 @@ bool earlier(const renewal_point& a, const renewal_point& b) {
   return a.m1 != b.m1 ? a.m1 < b.m1 : a.index < b.index;
 }
 
+/// Runs of one value over a piece: run r holds [starts[r], starts[r + 1]),
+/// the last up to the piece's end. The vectors keep their room between uses.
+struct run_list {
+  std::vector<std::int64_t> starts;
+  std::vector<double> values;
+  std::size_t size() const { return starts.size(); }
+  void clear() {
+    starts.clear();
+    values.clear();
+  }
+  void push(std::int64_t start, double value) {
+    starts.push_back(start);
+    values.push_back(value);
+  }
+};
+
 /// One thread's room for a level's points, grown only when a piece holds
 /// more of them than any before.
 struct renewal_scratch final : model_scratch {
-  explicit renewal_scratch(std::int64_t largest) { room_for(static_cast<std::size_t>(largest) + 64); }
+  explicit renewal_scratch(std::int64_t largest) : run_of(static_cast<std::size_t>(largest)) {
+    room_for(static_cast<std::size_t>(largest) + 64);
+  }
   void room_for(std::size_t points) {
     if (places.size() >= points) return;
     counts.resize(points);
@@ -66,6 +84,8 @@ struct renewal_scratch final : model_scratch {
   std::vector<std::uint32_t> draws;
   std::vector<double> u1, u2, work, logs, factors;
   std::vector<renewal_point> list;
+  run_list level_runs, products, refined;
+  std::vector<std::uint32_t> run_of;  ///< each sample's run of products
 };
 
 class renewal_weights final : public stationary_weights {
@@ -79,9 +99,22 @@ class renewal_weights final : public stationary_weights {
     return std::make_unique<renewal_scratch>(largest);
   }
 
+  // A sample's weight is f_1 * (f_2 * (... * f_n)), each product rounded:
+  // made once a run where every level's factor is one, coarsest first, then
+  // written out. A piece costs O(its points), not O(n * its length).
   void fill(std::int64_t begin, std::int64_t end, double* weights, model_scratch& room) const override {
     auto& scratch = static_cast<renewal_scratch&>(room);
-    for (int level = steps_; level >= 1; --level) fill_level(level, begin, end, weights, scratch);
+    scratch.products = level_runs(steps_, begin, end, scratch);
+    for (int level = steps_ - 1; level >= 1; --level) refine(level_runs(level, begin, end, scratch), end, scratch);
+    // Each sample takes its run's product: the run is the last to start at
+    // or before it, found without a branch (the runs are short).
+    const auto length = static_cast<std::size_t>(end - begin);
+    std::uint32_t* const run_of = scratch.run_of.data();
+    std::fill_n(run_of, length, 0u);
+    const run_list& products = scratch.products;
+    for (std::size_t r = 0; r < products.size(); ++r) run_of[products.starts[r] - begin] = static_cast<std::uint32_t>(r);
+    for (std::size_t k = 1; k < length; ++k) run_of[k] = std::max(run_of[k], run_of[k - 1]);
+    for (std::size_t k = 0; k < length; ++k) weights[k] = products.values[run_of[k]];
   }
 
  private:
@@ -128,7 +161,8 @@ class renewal_weights final : public stationary_weights {
     exact_math::portable_exp_array(scratch.logs.data(), factors, count);
   }
 
-  void fill_level(int level, std::int64_t begin, std::int64_t end, double* weights, renewal_scratch& scratch) const {
+  /// Level j's runs of one factor over [begin, end).
+  const run_list& level_runs(int level, std::int64_t begin, std::int64_t end, renewal_scratch& scratch) const {
     const std::uint32_t tag = renewal_tag(level);
     const std::int64_t first_cell = begin >> level;
     const std::int64_t last_cell = (end - 1) >> level;
@@ -146,13 +180,20 @@ class renewal_weights final : public stationary_weights {
       scratch.cell_points[c] = points_per_cell_.count(scratch.counts[c]);
       count += scratch.cell_points[c];
     }
-    scratch.room_for(count);
+    scratch.room_for(count + 4);
+    // Each cell's first four slots are written whatever its count (most
+    // counts are below four), so that listing takes no branch a cell.
     std::size_t at = 0;
     const auto list_cell = [&](std::int64_t cell, std::uint32_t points) {
-      for (std::uint32_t i = 0; i < points; ++i, ++at) {
-        scratch.places[at] = static_cast<std::uint64_t>(cell);
-        scratch.draws[at] = 1 + i;
+      for (std::uint32_t i = 0; i < 4; ++i) {
+        scratch.places[at + i] = static_cast<std::uint64_t>(cell);
+        scratch.draws[at + i] = 1 + i;
       }
+      for (std::uint32_t i = 4; i < points; ++i) {
+        scratch.places[at + i] = static_cast<std::uint64_t>(cell);
+        scratch.draws[at + i] = 1 + i;
+      }
+      at += points;
     };
     list_cell(before, before_count);
     for (std::size_t c = 0; c < cells; ++c) {
@@ -183,24 +224,41 @@ class renewal_weights final : public stationary_weights {
     for (std::size_t c = 0, first = before_count; c < cells; first += scratch.cell_points[c], ++c) {
       if (scratch.cell_points[c] > 1) sort_cell(first, scratch.cell_points[c]);
     }
-    // Runs of one factor over the piece, the coarsest level's written, the
-    // rest multiplied in; the earlier cell's last point comes first.
+    // The earlier cell's last point comes first; of points that start on
+    // one sample, the latest.
     std::size_t acting = before_count - 1;
     while (acting + 1 < count && points[acting + 1].first_sample <= begin) ++acting;
-    std::int64_t from = begin;
-    for (std::size_t next = acting + 1; from < end; ++next) {
-      const std::int64_t to = next < count ? std::min(points[next].first_sample, end) : end;
-      if (to <= from) continue;
-      const double f = points[next - 1].factor;
-      double* const run = weights + (from - begin);
-      const auto length = static_cast<std::size_t>(to - from);
-      if (level == steps_) {
-        std::fill_n(run, length, f);
+    run_list& runs = scratch.level_runs;
+    runs.clear();
+    runs.push(begin, points[acting].factor);
+    for (std::size_t next = acting + 1; next < count && points[next].first_sample < end; ++next) {
+      if (points[next].first_sample == runs.starts.back()) {
+        runs.values.back() = points[next].factor;
       } else {
-        for (std::size_t k = 0; k < length; ++k) run[k] = f * run[k];
+        runs.push(points[next].first_sample, points[next].factor);
       }
-      from = to;
     }
+    return runs;
+  }
+
+  /// The products so far (runs of one product) times a finer level's
+  /// factors, on the runs where both are one.
+  static void refine(const run_list& level, std::int64_t end, renewal_scratch& scratch) {
+    const run_list& products = scratch.products;
+    run_list& refined = scratch.refined;
+    refined.clear();
+    std::size_t p = 0, l = 0;
+    std::int64_t start = products.starts[0];
+    for (;;) {
+      refined.push(start, level.values[l] * products.values[p]);
+      const std::int64_t next_product = p + 1 < products.size() ? products.starts[p + 1] : end;
+      const std::int64_t next_level = l + 1 < level.size() ? level.starts[l + 1] : end;
+      start = std::min(next_product, next_level);
+      if (start == end) break;
+      p += next_product == start;
+      l += next_level == start;
+    }
+    std::swap(scratch.products, refined);
   }
 
   std::array<std::uint32_t, 2> key_;
