@@ -13,8 +13,10 @@ theory, the limit as the scales and the steps below them grow:
           own factors' E[B^q] ~ E[W^q]^k falls, and the two cancel, leaving terms of
           the pair's tie that fall off as l grows (for x at q = 4, 6 E[W^4]^(n - k)
           beside 6 E[W^4]^n).
-finite_size, the slope of log of the exact S_q(l) (_structure_theory) over the
-    very scales given, where S_q is exact (walk: q = 2 and 4; x and |x|: even q),
+The limit is every model's: the one-point law of the weight at each scale is the
+    same log-infinitely-divisible law in the dyadic and the stationary models.
+finite_size, the slope of log of the exact S_q(l) (_structure_theory, under the
+    model given) over the very scales given, where S_q is exact (walk: q = 2 and 4; x and |x|: even q),
     nan elsewhere. It is what the fitted exponent tends to as the cells grow in
     number. Exact and equal to the limit: the walk at q = 2 (S_2 = l: 1) and x at
     q = 2 (S_2 = 2: 0). Elsewhere the two differ: the fit over finite scales
@@ -35,7 +37,7 @@ from . import _jackknife, _plots, _scale_arguments, _structure_functions, _struc
 from ._call_shape import call_shape
 from ._intermittency import lam_from
 from ._errors import UncheckableSeries
-from ._models import checked_model
+from ._models import checked_model, laws_of
 from ._laws import NAMES
 from ._theory import theory
 from ._docstrings import shared
@@ -125,7 +127,7 @@ def scaling_exponents(x, step_number, n0, q, scales, *, of="walk", lam=None, int
     1.0
     """
     level = _jackknife.checked_level(level)
-    checked_model(model)
+    checked_model(model, law)
     lam = lam_from(lam, intermittency, step_number)
     _structure_functions.check_signal(of)
     cells_values, step_number, cells = _scale_arguments.cells_of(x, step_number, n0, realizations)
@@ -149,8 +151,9 @@ def scaling_exponents(x, step_number, n0, q, scales, *, of="walk", lam=None, int
     finite_size = np.full(len(q), np.nan)
     if lam is not None:
         with np.errstate(invalid="ignore"):
-            finite_size = slopes(_structure_theory.exact_table(lam, step_number, q, scales, of, law), scales)
+            finite_size = slopes(_structure_theory.exact_table(lam, step_number, q, scales, of, law, model), scales)
     own = np.full(len(q), np.nan) if lam is None else limit_exponents(lam, step_number, q, of, law)
-    theories = {} if lam is None else {name: limit_exponents(lam, step_number, q, of, name) for name in NAMES}
+    theories = {} if lam is None else {name: limit_exponents(lam, step_number, q, of, name)
+                                       for name in laws_of(model, NAMES)}
     return ScalingExponents(q, scales, estimate, error, estimate - spread, estimate + spread, own, of, cells, lam,
                             law, model, level, finite_size, theories)

@@ -9,7 +9,7 @@ The parts, one a file:
     stored   a reference read back from the cache, checked before it is trusted
 
 A reference depends on lambda, the shape, the lags, text or binary, the
-multiplier law (and the stream that simulates it) and every constant of
+multiplier law (and the stream that simulates it), the model and every constant of
 those parts: the cache keeps it under all of them.
 """
 from .. import _cache, _energy_steps, _laws, simulate
@@ -25,26 +25,27 @@ def _constants():
             if name.isupper() and not name.startswith("_")}
 
 
-def _description(lam, steps, cells, lags, as_text, law):
+def _description(lam, steps, cells, lags, as_text, law, model):
     return _cache.key(lam=repr(float(lam)), steps=steps, cells=cells, lags=list(map(int, lags)),
-                      as_text=bool(as_text), law=law.text, constants=_constants())
+                      as_text=bool(as_text), law=law.text, model=model, constants=_constants())
 
 
-def reference(lam, steps, cells, lags, as_text=False, *, law=_laws.LogNormal(), cache=True, progress=None):
+def reference(lam, steps, cells, lags, as_text=False, *, law=_laws.LogNormal(), model="dyadic", cache=True,
+              progress=None):
     """The reference of series of `cells` cells of 2^steps values at lam under the
-    multiplier `law` (a Law): from the cache when it holds it (and cache is true),
-    else simulated, and kept."""
+    multiplier `law` (a Law) and `model`: from the cache when it holds it (and cache
+    is true), else simulated, and kept."""
     law_rows = len(_energy_steps.box_lengths(steps))
     rows = 3 + len(lags) + law_rows
-    description = _description(lam, steps, cells, lags, as_text, law)
+    description = _description(lam, steps, cells, lags, as_text, law, model)
     if cache:
         stored = _cache.load(description)
         found = None if stored is None else _stored.valid(
-            stored, _plan.plan(lam, steps, cells, lags, law), rows, law_rows)
+            stored, _plan.plan(lam, steps, cells, lags, law, model), rows, law_rows)
         if found is not None:
             return found
     with progress if progress is not None else Progress("", "", enabled=False) as shown:
-        built = _fit.build(lam, steps, cells, lags, as_text, shown, law)
+        built = _fit.build(lam, steps, cells, lags, as_text, shown, law, model)
     if cache:
         _cache.store(description, _stored.arrays(built))
     return built
