@@ -1,0 +1,109 @@
+"""The estimators under each model of the core: each answers under its theory or refuses the
+model in one line, and the stationary models' theory holds for the program's own ensembles
+(the means of a few hundred series within their standard errors)."""
+import math
+import unittest
+
+import numpy as np
+from scipy import stats as scipy_stats
+
+import tool_runs  # noqa: F401  (puts the package on the path)
+import cascade
+from cascade.stats import (check, compare_laws, estimate_lambda, lag_covariance, log_cumulants, scaling_exponents,
+                           structure_functions, theory, _model_theory)
+from cascade.stats._models import takes
+from test_model_theory import FALSE_ALARM, stationary_pairs
+
+
+def first_law(model):
+    return next(law for law in cascade.laws() if takes(model, law))
+
+
+# (estimator, call(x, steps, n0, lam, law, model)): what each estimator is asked of every model.
+ESTIMATORS = [
+    ("lag_covariance", lambda x, s, n0, lam, law, model: lag_covariance(x, s, n0, [1, 4], lam=lam, law=law,
+                                                                        model=model)),
+    ("structure_functions", lambda x, s, n0, lam, law, model: structure_functions(x, s, n0, [2.0, 4.0], [2, 8],
+                                                                                  lam=lam, law=law, model=model)),
+    ("scaling_exponents", lambda x, s, n0, lam, law, model: scaling_exponents(x, s, n0, [4.0], [2, 4, 8], lam=lam,
+                                                                              law=law, model=model)),
+    ("log_cumulants", lambda x, s, n0, lam, law, model: log_cumulants(x, s, n0, lam=lam, law=law, model=model)),
+    ("compare_laws", lambda x, s, n0, lam, law, model: compare_laws(x, s, n0, lam=lam, model=model)),
+    ("estimate_lambda", lambda x, s, n0, lam, law, model: estimate_lambda(x, s, n0, law=law, model=model)),
+    ("check", lambda x, s, n0, lam, law, model: check(x, s, n0, lam=lam, law=law, model=model, cache=False)),
+]
+# What reads the dyadic boxes, and so refuses a model without them.
+READS_BOXES = {"log_cumulants", "compare_laws"}
+
+
+class EveryEstimatorTest(unittest.TestCase):
+    lam, steps, n0 = 0.6, 6, 32
+
+    def test_answers_under_the_models_theory_or_refuses_in_one_line(self):
+        for model in cascade.models():
+            law = first_law(model)
+            x = cascade.generate(self.lam, self.steps, self.n0, seed=11, generator="philox", law=law, model=model)
+            boxes = _model_theory.of(model).DYADIC_BOXES
+            for name, call in ESTIMATORS:
+                with self.subTest(model=model, estimator=name):
+                    if name in READS_BOXES and not boxes:
+                        with self.assertRaises(ValueError) as caught:
+                            call(x, self.steps, self.n0, self.lam, law, model)
+                        message = str(caught.exception)
+                        self.assertTrue(message.startswith(f"{name} cannot read a series of the {model} model: "),
+                                        message)
+                        self.assertNotIn("\n", message)
+                        continue
+                    result = call(x, self.steps, self.n0, self.lam, law, model)
+                    self.assertEqual(result.model, model)
+                    if name == "lag_covariance":
+                        wanted = theory(self.lam, self.steps, self.n0, lags=[1, 4], law=law, model=model)
+                        np.testing.assert_array_equal(result.theory, wanted.lag_covariance)
+                    if name == "structure_functions":
+                        wanted = theory(self.lam, self.steps, self.n0, law=law, model=model)
+                        np.testing.assert_array_equal(result.theory, wanted.structure_function([2.0, 4.0], [2, 8]))
+
+
+class ProgramEnsembleTest(unittest.TestCase):
+    """Each stationary model's theory against the program's series: per series the mean over
+    its pairs (windows) of each statistic, and their mean over 256 series within its standard
+    error, the tolerance for all checks together set by FALSE_ALARM."""
+    lam, steps, n0, series = 0.5, 6, 4, 256
+    lags = [1, 5, 63, 64, 100]
+    scales = [2, 8]
+
+    def statistics(self, x, exact):
+        """Per series: log|x| products about the true mean at each lag, E[x^2], the walk's S_4 at each
+        scale, S_4 of x and S_2 of |x| at each scale (all windows: stationary, every one alike)."""
+        logs = np.log(np.abs(x)) - exact.mean_log_magnitude
+        walk = np.concatenate([[0.0], np.cumsum(x)])
+        row = [np.mean(logs[:-lag] * logs[lag:]) for lag in self.lags] + [np.mean(x * x)]
+        row += [np.mean((walk[scale:] - walk[:-scale]) ** 4) for scale in self.scales]
+        row += [np.mean((x[scale:] - x[:-scale]) ** 4) for scale in self.scales]
+        row += [np.mean((np.abs(x[scale:]) - np.abs(x[:-scale])) ** 2) for scale in self.scales]
+        return row
+
+    def wanted(self, exact):
+        return np.concatenate([exact.lag_covariance, [exact.mean_square],
+                               exact.structure_function([4.0], self.scales, "walk")[0],
+                               exact.structure_function([4.0], self.scales, "x")[0],
+                               exact.structure_function([2.0], self.scales, "abs")[0]])
+
+    def test_the_programs_ensembles_follow_the_theory(self):
+        pairs = stationary_pairs()
+        checks = len(pairs) * (len(self.lags) + 1 + 3 * len(self.scales))
+        limit = scipy_stats.norm.ppf(1.0 - FALSE_ALARM / (2 * max(checks, 1)))
+        for number, (model, law) in enumerate(pairs):
+            with self.subTest(model=model, law=law):
+                exact = theory(self.lam, self.steps, self.n0, lags=self.lags, law=law, model=model)
+                rows = cascade.generate_ensemble(self.lam, self.steps, self.n0, range(1000 * number + 1,
+                                                 1000 * number + 1 + self.series), generator="philox", law=law,
+                                                 model=model)
+                found = np.array([self.statistics(x, exact) for x in rows])
+                error = found.std(axis=0, ddof=1) / math.sqrt(self.series)
+                z = (found.mean(axis=0) - self.wanted(exact)) / error
+                self.assertLess(np.abs(z).max(), limit, f"z = {np.round(z, 2)}")
+
+
+if __name__ == "__main__":
+    unittest.main()
