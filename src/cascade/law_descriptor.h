@@ -46,6 +46,9 @@ struct law_descriptor {
   /// parents[k] for k < count (parents 1.0 when null).
   void (*grow)(const law_constants& constants, const double* u1, const double* u2, std::size_t count,
                const double* parents, double* children);
+  /// Whether two siblings' factors are drawn together, tied (a model without
+  /// siblings cannot draw them).
+  bool ties_siblings = false;
 };
 
 /// Whether a law takes every spread (the lognormal's factor needs no constant).

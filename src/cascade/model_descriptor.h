@@ -21,8 +21,10 @@ struct model_descriptor {
   std::string_view summary;
   bool (*takes_stream)(stream from);
   bool (*takes_law)(const law_descriptor& law);
-  /// Why a stream or law is not taken, for messages (empty when every one is).
-  std::string_view unmade_reason;
+  /// Why a stream is not taken, for messages (empty when every one is).
+  std::string_view stream_reason;
+  /// Why a law is not taken, for messages (null when every one is).
+  std::string_view (*law_reason)(const law_descriptor& law);
   /// The source of a checked request's values (throws std::bad_alloc).
   std::unique_ptr<series_source> (*make_source)(const source_request& request);
 };

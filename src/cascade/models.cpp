@@ -8,11 +8,15 @@ namespace cascade {
 
 namespace models {
 extern const model_descriptor dyadic;
+extern const model_descriptor renewal;
+extern const model_descriptor cone;
 }  // namespace models
 
 namespace {
 constinit const model_descriptor* const rows[] = {
     &models::dyadic,
+    &models::renewal,
+    &models::cone,
 };
 }  // namespace
 

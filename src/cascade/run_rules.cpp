@@ -104,10 +104,17 @@ std::string model_unmade_message(const model_descriptor& model, const multiplier
   if (!model.takes_stream(from)) {
     message += command_line ? "--generator " + std::string(rules_of(from).name)
                             : "the " + std::string(rules_of(from).name) + " stream";
-  } else {
-    message += (command_line ? "--law " : "the law ") + law_text(law);
+    message += ": " + std::string(model.stream_reason);
+    for (const stream_rules& rules : stream_table) {
+      if (!model.takes_stream(rules.id)) continue;
+      message += command_line ? "; use --generator " + std::string(rules.name)
+                              : "; use generator=\"" + std::string(rules.name) + "\"";
+      break;
+    }
+    return message;
   }
-  return message + ": " + std::string(model.unmade_reason);
+  return message + (command_line ? "--law " : "the law ") + law_text(law) + ": " +
+         std::string(model.law_reason(*law.descriptor));
 }
 
 std::string seed_rule(stream from) { return whole_range(0, rules_of(from).max_seed); }

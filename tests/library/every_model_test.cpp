@@ -59,13 +59,13 @@ TEST(EveryModel, SameBytesOnAnyThreadsAndInPieces) {
 
 TEST(EveryModel, AnUnknownNameIsRefusedWithTheNames) {
   cascade::run_request request;
-  request.model = "cone";
+  request.model = "spiral";
   try {
     cascade::check_request(request);
     FAIL() << "a model outside the table was taken";
   } catch (const std::invalid_argument& refused) {
     EXPECT_EQ(std::string(refused.what()).rfind("model must be ", 0), 0u) << refused.what();
-    EXPECT_NE(std::string(refused.what()).find(", got 'cone'"), std::string::npos) << refused.what();
+    EXPECT_NE(std::string(refused.what()).find(", got 'spiral'"), std::string::npos) << refused.what();
     EXPECT_NE(std::string(refused.what()).find(std::string(cascade::models()[0].name)), std::string::npos);
   }
 }

@@ -452,7 +452,8 @@ TEST(Cli, EveryLawAndModelIsDocumented) {
         << name;
     EXPECT_NE(laws_page.find("\n| `" + name), std::string::npos) << name;
   }
-  const std::string help_models = section(help, "  --model NAME  ", "\n  --");
+  const std::string help_models =
+      std::regex_replace(section(help, "  --model NAME  ", "\n  --"), std::regex("\n +"), " ");
   const std::string manual_models = section(manual, ".BI \\-\\-model", ".TP");
   ASSERT_FALSE(cascade::model_table.empty());
   for (const cascade::model_descriptor* model : cascade::model_table) {

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "cascade/laws.h"
+#include "cascade/models.h"
+#include "cascade/run_rules.h"
 #include "support/golden.h"
 #include "support/run_program.h"
 #include "support/sanitized_build.h"
@@ -104,6 +106,50 @@ TEST(Philox, KnownAnswersOfEveryLaw) {
   EXPECT_TRUE(same_bits(piece, hex_lines(data_path(
                                    "philox-S18446744073709551615-args-2.5-40-3-law-logpoisson-0.5-range-2199023255549-"
                                    "2199023255555.values.hex"))));
+}
+
+// Every stationary model with every law it takes (and logpoisson at another
+// beta), values and weights as the plain reimplementation draws them
+// (tools/philox_plain.py --model), on both math paths: a model added
+// without its known answers fails here. The first samples' points lie in
+// cells before the series (negative counters). Also a piece at 2^41, whose
+// coarsest points are searched for across cells of 2^40.
+TEST(Philox, KnownAnswersOfEveryModel) {
+  const std::string weights = "/tmp/cascade-philox-model-weights-" + std::to_string(getpid());
+  std::vector<std::string> laws{"logpoisson:0.3"};
+  for (const cascade::law_descriptor* const law : cascade::law_table) laws.emplace_back(law->name);
+  for (const cascade::model_descriptor* const model : cascade::model_table) {
+    if (model == &cascade::default_model()) continue;  // the laws' known answers are the dyadic model's
+    std::size_t answered = 0;
+    for (const std::string& law : laws) {
+      std::string refusal;
+      const auto parsed = cascade::parse_law(law, "--law", refusal);
+      if (!cascade::model_takes(*model, *parsed, cascade::stream::philox)) continue;
+      std::string file = "philox-S11-args-1.3-6-3-model-" + std::string(model->name) + "-law-" + law;
+      std::replace(file.begin(), file.end(), ':', '-');
+      for (const char* scalar : {"0", "1"}) {
+        const auto values =
+            philox_run({"--seed", "11", "--model", std::string(model->name), "--law", law, "--weights", weights, "1.3",
+                        "6", "3"},
+                       program_options{{std::string("CASCADE_SCALAR_MATH=") + scalar}, "", "", ""});
+        EXPECT_TRUE(same_bits(values, hex_lines(data_path(file + ".values.hex")))) << file << " scalar " << scalar;
+        EXPECT_TRUE(same_bits(doubles_of(read_file(weights)), hex_lines(data_path(file + ".weights.hex"))))
+            << file << " scalar " << scalar;
+      }
+      ++answered;
+    }
+    EXPECT_GT(answered, 0u) << model->name;
+  }
+  unlink(weights.c_str());
+  const std::string far = "-range-2199023255549-2199023255555.values.hex";
+  const std::string range = "2199023255549:2199023255555";
+  EXPECT_TRUE(same_bits(philox_run({"--seed", "18446744073709551615", "--model", "renewal", "--range", range, "2.5",
+                                    "40", "3"}),
+                        hex_lines(data_path("philox-S18446744073709551615-args-2.5-40-3-model-renewal" + far))));
+  EXPECT_TRUE(same_bits(philox_run({"--seed", "18446744073709551615", "--model", "cone", "--law", "logpoisson:0.5",
+                                    "--range", range, "2.5", "40", "3"}),
+                        hex_lines(data_path("philox-S18446744073709551615-args-2.5-40-3-model-cone-law-logpoisson-0.5" +
+                                            far))));
 }
 
 // Pieces that cross block boundaries (2^15 values) and the modulation's

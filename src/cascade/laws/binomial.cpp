@@ -20,6 +20,6 @@ void grow_binomial(const law_constants& constants, const double* u1, const doubl
 
 extern const law_descriptor binomial;
 constinit const law_descriptor binomial =
-    two_valued_law("binomial", "log W = c +- sigma, each child its own sign", grow_binomial);
+    two_valued_law("binomial", "log W = c +- sigma, each child its own sign", grow_binomial, false);
 
 }  // namespace cascade::laws

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "cascade/law_descriptor.h"
+#include "cascade/poisson_inversion.h"
 #include "exact_math/portable_math.h"
 
 namespace cascade::laws {
@@ -34,16 +35,8 @@ void prepare_poisson(double beta, double sigma, law_constants& constants) {
   const double s2 = sigma * sigma;
   const double mu = s2 / (lb * lb);
   const double c = 0.5 * mu * (1.0 - beta * beta);
-  double p = portable_exp(-mu);
-  double f = p;
-  constants.bounds.push_back(f);
-  constants.factors.push_back(portable_exp(c));
-  for (std::size_t k = 1;; ++k) {
-    p = p * mu / static_cast<double>(k);
-    const double grown = f + p;
-    if (grown == f) break;
-    f = grown;
-    constants.bounds.push_back(f);
+  constants.bounds = poisson_inversion(mu).cumulative();
+  for (std::size_t k = 0; k < constants.bounds.size(); ++k) {
     constants.factors.push_back(portable_exp(c + static_cast<double>(k) * lb));
   }
 }

@@ -22,6 +22,6 @@ void grow_microcanonical(const law_constants& constants, const double* u1, const
 
 extern const law_descriptor microcanonical;
 constinit const law_descriptor microcanonical =
-    two_valued_law("microcanonical", "siblings take c + sigma and c - sigma", grow_microcanonical);
+    two_valued_law("microcanonical", "siblings take c + sigma and c - sigma", grow_microcanonical, true);
 
 }  // namespace cascade::laws

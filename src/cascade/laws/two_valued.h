@@ -30,7 +30,7 @@ inline std::size_t upper_half(double u) { return static_cast<std::size_t>(u >= 0
 
 /// A two-valued law named `name` whose e is drawn by `grow`: the rest is theirs alike.
 constexpr law_descriptor two_valued_law(std::string_view name, std::string_view summary,
-                                        decltype(law_descriptor::grow) grow) {
+                                        decltype(law_descriptor::grow) grow, bool ties_siblings) {
   return {
       .name = name,
       .summary = summary,
@@ -44,6 +44,7 @@ constexpr law_descriptor two_valued_law(std::string_view name, std::string_view 
       .draws_polar_pairs = false,
       .prepare = prepare_two_values,
       .grow = grow,
+      .ties_siblings = ties_siblings,
   };
 }
 

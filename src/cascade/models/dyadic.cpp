@@ -22,8 +22,13 @@ std::unique_ptr<series_source> dyadic_source(const source_request& request) {
 
 extern const model_descriptor dyadic;
 constinit const model_descriptor dyadic{
-    "dyadic", "n0 cells, each step splitting every cell in two", takes_every_stream, takes_every_law, "",
-    dyadic_source,
+    .name = "dyadic",
+    .summary = "n0 cells, each step splitting every cell in two",
+    .takes_stream = takes_every_stream,
+    .takes_law = takes_every_law,
+    .stream_reason = "",
+    .law_reason = nullptr,
+    .make_source = dyadic_source,
 };
 
 }  // namespace cascade::models

@@ -1,0 +1,33 @@
+// poisson_inversion.h: Poisson counts drawn by inversion of a uniform, to
+// the bit: p_0 = exp(-mean), F_0 = p_0, then p_k = p_(k-1) * mean / k and
+// F_k = F_(k-1) + p_k as long as F grows (F_k != F_(k-1) in double); the
+// count of u is the least k with u < F_k, or the last k at which F grew
+// when there is none. exp is the portable one, so the table is the same on
+// every machine. The logpoisson law and the stationary models draw with it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace cascade {
+
+class poisson_inversion {
+ public:
+  explicit poisson_inversion(double mean);
+
+  /// The count of a uniform u in [0, 1).
+  std::uint32_t count(double u) const {
+    std::uint32_t k = 0;
+    const auto last = static_cast<std::uint32_t>(cumulative_.size() - 1);
+    while (k < last && u >= cumulative_[k]) ++k;
+    return k;
+  }
+
+  /// F_0 .. F_last.
+  const std::vector<double>& cumulative() const { return cumulative_; }
+
+ private:
+  std::vector<double> cumulative_;
+};
+
+}  // namespace cascade
