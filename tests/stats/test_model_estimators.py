@@ -67,27 +67,37 @@ class EveryEstimatorTest(unittest.TestCase):
 class ProgramEnsembleTest(unittest.TestCase):
     """Each stationary model's theory against the program's series: per series the mean over
     its pairs (windows) of each statistic, and their mean over 256 series within its standard
-    error, the tolerance for all checks together set by FALSE_ALARM."""
-    lam, steps, n0, series = 0.5, 6, 4, 256
-    lags = [1, 5, 63, 64, 100]
+    error, the tolerance for all checks together set by FALSE_ALARM. The logs at a lambda
+    where their covariance is large; the moments of x at one where their tails stay light
+    enough for a standard error to be had from a few hundred series."""
+    steps, n0, series = 8, 8, 256
+    log_lambda, moment_lambda = 1.2, 0.5
+    lags = [1, 5, 255, 256, 400]
     scales = [2, 8]
 
-    def statistics(self, x, exact):
-        """Per series: log|x| products about the true mean at each lag, E[x^2], the walk's S_4 at each
-        scale, S_4 of x and S_2 of |x| at each scale (all windows: stationary, every one alike)."""
+    def products(self, x, exact):
+        """Per series: log|x| products about the true mean at each lag."""
         logs = np.log(np.abs(x)) - exact.mean_log_magnitude
+        return [np.mean(logs[:-lag] * logs[lag:]) for lag in self.lags]
+
+    def moments(self, x):
+        """Per series: E[x^2], the walk's S_4, S_4 of x and S_2 of |x| at each scale (over every
+        window of the series: stationary, every one alike)."""
         walk = np.concatenate([[0.0], np.cumsum(x)])
-        row = [np.mean(logs[:-lag] * logs[lag:]) for lag in self.lags] + [np.mean(x * x)]
+        row = [np.mean(x * x)]
         row += [np.mean((walk[scale:] - walk[:-scale]) ** 4) for scale in self.scales]
         row += [np.mean((x[scale:] - x[:-scale]) ** 4) for scale in self.scales]
         row += [np.mean((np.abs(x[scale:]) - np.abs(x[:-scale])) ** 2) for scale in self.scales]
         return row
 
-    def wanted(self, exact):
-        return np.concatenate([exact.lag_covariance, [exact.mean_square],
-                               exact.structure_function([4.0], self.scales, "walk")[0],
+    def wanted_moments(self, exact):
+        return np.concatenate([[exact.mean_square], exact.structure_function([4.0], self.scales, "walk")[0],
                                exact.structure_function([4.0], self.scales, "x")[0],
                                exact.structure_function([2.0], self.scales, "abs")[0]])
+
+    def ensemble(self, lam, law, model, first_seed):
+        return cascade.generate_ensemble(lam, self.steps, self.n0, range(first_seed, first_seed + self.series),
+                                         generator="philox", law=law, model=model)
 
     def test_the_programs_ensembles_follow_the_theory(self):
         pairs = stationary_pairs()
@@ -95,14 +105,18 @@ class ProgramEnsembleTest(unittest.TestCase):
         limit = scipy_stats.norm.ppf(1.0 - FALSE_ALARM / (2 * max(checks, 1)))
         for number, (model, law) in enumerate(pairs):
             with self.subTest(model=model, law=law):
-                exact = theory(self.lam, self.steps, self.n0, lags=self.lags, law=law, model=model)
-                rows = cascade.generate_ensemble(self.lam, self.steps, self.n0, range(1000 * number + 1,
-                                                 1000 * number + 1 + self.series), generator="philox", law=law,
-                                                 model=model)
-                found = np.array([self.statistics(x, exact) for x in rows])
-                error = found.std(axis=0, ddof=1) / math.sqrt(self.series)
-                z = (found.mean(axis=0) - self.wanted(exact)) / error
-                self.assertLess(np.abs(z).max(), limit, f"z = {np.round(z, 2)}")
+                logs = theory(self.log_lambda, self.steps, self.n0, lags=self.lags, law=law, model=model)
+                moments = theory(self.moment_lambda, self.steps, self.n0, law=law, model=model)
+                seeds = 10_000 * number + 1
+                for found, wanted in (
+                        ([self.products(x, logs) for x in self.ensemble(self.log_lambda, law, model, seeds)],
+                         logs.lag_covariance),
+                        ([self.moments(x) for x in self.ensemble(self.moment_lambda, law, model, seeds + 5000)],
+                         self.wanted_moments(moments))):
+                    found = np.array(found)
+                    error = found.std(axis=0, ddof=1) / math.sqrt(self.series)
+                    z = (found.mean(axis=0) - wanted) / error
+                    self.assertLess(np.abs(z).max(), limit, f"z = {np.round(z, 2)}")
 
 
 if __name__ == "__main__":

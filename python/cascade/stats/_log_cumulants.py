@@ -249,8 +249,8 @@ def log_cumulants(x, step_number, n0, *, lam=None, intermittency=None, law="logn
     -0.1013
     """
     level = _jackknife.checked_level(level)
+    refuse_without_boxes("log_cumulants", checked_model(model), BOXES_WHY)
     checked_model(model, law)
-    refuse_without_boxes("log_cumulants", model, BOXES_WHY)
     lam = lam_from(lam, intermittency, step_number)
     law = parse_law(law)
     values, step_number, n0, realizations = series_values(x, step_number, n0, realizations)

@@ -7,6 +7,8 @@ def checked_model(model, law=None):
     given); the TypeError or ValueError of generate otherwise."""
     from cascade import _native  # the package's compiled module, loaded with the package
 
+    if law is None and isinstance(model, str) and model in _native.models():
+        return model  # the name alone: not every model takes the default law
     # The philox stream draws every law and model the core has.
     _native.check_run(0.0, 1, 1, 0, "philox", None if law is None else getattr(law, "text", law), model)
     return model
