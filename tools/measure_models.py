@@ -10,7 +10,8 @@ under it, and logpoisson beside the cone):
     power     the share of one model's series that the check under another model fails,
               64 × 2^10, lambda 1.5 (the model checked against named second)
 
-Each table is one --table; seeds from --first-seed."""
+Each table is one --table; seeds from --first-seed; --model keeps one model's lines (power:
+the pairs both of whose models are kept)."""
 import argparse
 
 import measurement
@@ -31,10 +32,12 @@ COLUMNS = ["λ", *(f"C({lag})" for lag in LAGS), f"S_4({SCALE}) walk", f"S_2({SC
 BATCH_VALUES = 1 << 22
 
 
-def model_laws():
-    """(model, law) of every model under its first law, and the cone's logpoisson beside the dyadic's."""
+def model_laws(models=None):
+    """(model, law) of every model (of `models`) under its first law, and the cone's logpoisson beside
+    the dyadic's."""
     pairs = [(model, next(law for law in cascade.laws() if takes(model, law))) for model in cascade.models()]
-    return pairs + [("dyadic", "logpoisson")] if ("dyadic", "logpoisson") not in pairs else pairs
+    pairs += [("dyadic", "logpoisson")] if ("dyadic", "logpoisson") not in pairs else []
+    return [pair for pair in pairs if models is None or pair[0] in models]
 
 
 def series(lam, steps, n0, seed, law, model):
@@ -66,23 +69,23 @@ def failures(lam, steps, n0, made, judged, seeds):
                                n0 << steps, BATCH_VALUES)
 
 
-def coverage_lines(seeds):
-    for model, law in model_laws():
+def coverage_lines(seeds, models):
+    for model, law in model_laws(models):
         for lam in LAMBDAS:
             yield [model, law, f"{lam:g}"] + coverage_row(model, law, lam, seeds)
 
 
-def false_lines(seeds):
-    for model, law in model_laws():
+def false_lines(seeds, models):
+    for model, law in model_laws(models):
         for steps, n0 in FALSE_SHAPES:
             yield [model, law, measurement.shape_name(steps, n0)] + [
                 measurement.share(failures(lam, steps, n0, (model, law), (model, law), seeds), len(seeds))
                 for lam in LAMBDAS]
 
 
-def power_lines(seeds):
+def power_lines(seeds, models):
     steps, n0 = COVERAGE_SHAPE
-    pairs = model_laws()
+    pairs = model_laws(models)
     for made in pairs:
         for judged in pairs:
             if made != judged and made[1] == judged[1] and "dyadic" in (made[0], judged[0]):
@@ -96,13 +99,15 @@ if __name__ == "__main__":
     parser.add_argument("--table", choices=("coverage", "false", "power"), required=True)
     parser.add_argument("--seeds", type=int, default=200, help="series per line (default: %(default)s)")
     parser.add_argument("--first-seed", type=int, default=1, help="the first seed (default: %(default)s)")
+    parser.add_argument("--model", dest="models", action="append", default=None,
+                        help="only this model's lines (may repeat; default: every model)")
     options = parser.parse_args()
     seeds = range(options.first_seed, options.first_seed + options.seeds)
     if options.table == "coverage":
-        measurement.print_table(["model", "law", "λ", "estimate_lambda"] + COLUMNS[1:], coverage_lines(seeds))
+        measurement.print_table(["model", "law", "λ", "estimate_lambda"] + COLUMNS[1:], coverage_lines(seeds, options.models))
     elif options.table == "false":
-        measurement.print_table(["model", "law", "shape"] + [f"λ = {lam:g}" for lam in LAMBDAS], false_lines(seeds))
+        measurement.print_table(["model", "law", "shape"] + [f"λ = {lam:g}" for lam in LAMBDAS], false_lines(seeds, options.models))
     else:
         measurement.print_table(["series of", "checked as",
                                  f"fails, {measurement.shape_name(*COVERAGE_SHAPE)}, λ {POWER_LAMBDA:g}"],
-                                power_lines(seeds))
+                                power_lines(seeds, options.models))
