@@ -64,6 +64,51 @@ class EveryEstimatorTest(unittest.TestCase):
                         np.testing.assert_array_equal(result.theory, wanted.structure_function([2.0, 4.0], [2, 8]))
 
 
+class UnitsTest(unittest.TestCase):
+    """A stationary model's neighbouring cells are not independent: the jackknife leaves out runs of
+    them (four where at least 8 runs are left), the dyadic model's a cell at a time."""
+
+    def direct_errors(self, x, length, lags, mean, size):
+        """The delete-one jackknife of C(l) about `mean`, each run of `size` cells left out with the pairs
+        that start in it, written out."""
+        logs = np.log(np.abs(x)) - mean
+        units = x.size // (length * size)
+        left = []
+        for unit in range(units):
+            kept = np.ones(x.size, dtype=bool)
+            kept[unit * length * size:(unit + 1) * length * size] = False
+            left.append([np.mean((logs[:-lag] * logs[lag:])[kept[:-lag]]) for lag in lags])
+        left = np.array(left)
+        return np.sqrt((units - 1) / units * ((left - left.mean(axis=0)) ** 2).sum(axis=0))
+
+    def test_lag_covariance_leaves_out_runs_of_a_stationary_models_cells(self):
+        steps, lags = 5, [1, 7, 40]
+        for model in cascade.models():
+            law = first_law(model)
+            stationary = not _model_theory.of(model).DYADIC_BOXES
+            for n0, size in [(32, 4 if stationary else 1), (12, 1)]:
+                with self.subTest(model=model, n0=n0):
+                    x = cascade.generate(0.8, steps, n0, seed=5, generator="philox", law=law, model=model)
+                    found = lag_covariance(x, steps, n0, lags, lam=0.8, law=law, model=model)
+                    mean = theory(0.8, steps, n0, law=law, model=model).mean_log_magnitude
+                    np.testing.assert_allclose(found.standard_error,
+                                               self.direct_errors(x, 1 << steps, lags, mean, size), rtol=1e-9)
+                    units = n0 // size
+                    np.testing.assert_allclose(found.high - found.estimate,
+                                               scipy_stats.t.ppf(0.975, units - 1) * found.standard_error)
+
+
+class EnsembleCheckTest(unittest.TestCase):
+    def test_a_stationary_ensemble_is_checked_against_independent_runs(self):
+        # Two realizations are two runs of the process: the reference's series are made alike.
+        for model, law in stationary_pairs()[:1] + [pair for pair in stationary_pairs() if pair[0] == "cone"][:1]:
+            with self.subTest(model=model, law=law):
+                rows = cascade.generate_ensemble(0.6, 6, 16, [3, 4], generator="philox", law=law, model=model)
+                result = check(rows, 6, 16, lam=0.6, law=law, model=model, cache=False)
+                self.assertEqual((result.realizations, result.model), (2, model))
+                self.assertTrue(result.theory_agrees, (result.theory_deviation, result.theory_threshold))
+
+
 class ProgramEnsembleTest(unittest.TestCase):
     """Each stationary model's theory against the program's series: per series the mean over
     its pairs (windows) of each statistic, and their mean over 256 series within its standard

@@ -230,8 +230,8 @@ def check(x, step_number, n0, *, lam=None, intermittency=None, law="lognormal", 
                                 f"{np.count_nonzero(values == 0)} of {values.size} values are 0")
     lengths = _energy_steps.box_lengths(step_number)
     kurtoses = _energy_steps.series_kurtoses(values, lengths)[0]
-    reference = _reference.reference(lam, step_number, cells, lags, as_text, law=law, model=model, cache=cache,
-                                     progress=progress)
+    reference = _reference.reference(lam, step_number, cells, lags, as_text, law=law, model=model,
+                                     realizations=realizations, cache=cache, progress=progress)
     without_pairs = [name for name, value, judged in zip(_energy_steps.row_names(lengths), kurtoses,
                                                          reference.law_judged[-len(lengths):] if lengths else [])
                      if judged and not np.isfinite(value)]
@@ -256,16 +256,18 @@ def check(x, step_number, n0, *, lam=None, intermittency=None, law="lognormal", 
                  rows[first_law:], float(reference.law_deviation(deviations)), reference.law_threshold, law, model)
 
 
-def judge(lam, step_number, cells, *, law="lognormal", model="dyadic", as_text=False, cache=True):
+def judge(lam, step_number, cells, *, law="lognormal", model="dyadic", realizations=1, as_text=False, cache=True):
     """A function that tells, for each row of a batch of series of `cells` cells
-    (a series, or an ensemble laid end to end), whether the check under `law` and
-    `model` passes it; one reference serves every batch: how often checks pass, measured cheaply."""
+    (a series, or an ensemble of `realizations` laid end to end), whether the check under
+    `law` and `model` passes it; one reference serves every batch: how often checks pass,
+    measured cheaply."""
     lam, step_number, cells = run_arguments(lam, step_number, cells)
     law = parse_law(law)
     checked_model(model, law)
     lags = _estimates.lags_checked(step_number, cells << step_number)
     lengths = _energy_steps.box_lengths(step_number)
-    reference = _reference.reference(lam, step_number, cells, lags, as_text, law=law, model=model, cache=cache)
+    reference = _reference.reference(lam, step_number, cells, lags, as_text, law=law, model=model,
+                                     realizations=realizations, cache=cache)
     mean_log = _theory.mean_log_magnitude(lam, step_number, law)
 
     def passing(batch):

@@ -8,8 +8,9 @@ model and lag from 1 to N - 1.
 
 The stationary models' cells are windows of one process, not independent:
 neighbouring cells share the factors of the coarsest levels (cone: within L;
-renewal: falling off as e^(-l/L)). The jackknife still leaves out a cell at a
-time; docs/models-coverage.md measures what that does to the intervals.
+renewal: falling off as e^(-l/L)). Their jackknife leaves out runs of up to
+four neighbouring cells of one series at a time (_jackknife.cells_per_unit);
+docs/models-coverage.md measures the intervals.
 
 About the true mean m = E[log|x|] (known once lambda and the law are) the
 estimate is unbiased. About the sample mean (lambda unknown) it sits below
@@ -191,10 +192,11 @@ def lag_covariance(x, step_number, n0, lags, *, lam=None, intermittency=None, la
         refuse_constant_magnitude("lag_covariance", least, largest, of)
         per_cell = np.concatenate([log_sums, pair_sums], axis=1)
         _refuse_lags_without_error(per_cell, some)
+        per_unit, units = _jackknife.units_of(per_cell, n0, model)
         estimate[taken], error[taken] = _jackknife.delete_one_errors(
-            per_cell, lambda sums, _units: _covariances(sums, some, mean))
+            per_unit, lambda sums, _units: _covariances(sums, some, mean))
     _jackknife.refuse_unformed("lag_covariance", [f"C({lag})" for lag in lags], estimate, error)
-    spread = _jackknife.t_quantile(cells, level) * error
+    spread = _jackknife.t_quantile(units, level) * error
     return LagCovariance(lags, estimate, error, estimate - spread, estimate + spread,
                          np.full(len(lags), np.nan) if lam is None else own.lag_covariance,
                          {name: t.lag_covariance for name, t in exact.items()},

@@ -24,7 +24,8 @@ finite_size, the slope of log of the exact S_q(l) (_structure_theory, under the
     with its length, and windows not aligned with the blocks mix two subtrees);
     docs/statistics.md ("Estimators of the scaling") measures it.
 
-The error is a delete-one-cell jackknife of the fitted slope; one cell alone is
+The error is a delete-one-cell jackknife of the fitted slope (a stationary model's
+units: runs of up to four neighbouring cells, _jackknife.cells_per_unit); one cell alone is
 refused (its values share the top factors). Use the philox stream for estimates
 of the scaling (the default stream's draws correlate log|x| and x^2 at lags 30
 to 59, docs/reproducibility.md).
@@ -142,12 +143,13 @@ def scaling_exponents(x, step_number, n0, q, scales, *, of="walk", lam=None, int
         label = _structure_functions.labels(q, scales)[int(np.argmin(functions > 0))]
         raise UncheckableSeries(f"scaling_exponents: {label} is 0 (every increment at that scale is 0): its log, "
                                 f"and so the exponent, cannot be taken")
+    per_unit, units = _jackknife.units_of(per_cell, int(n0), model)
     with np.errstate(divide="ignore", invalid="ignore", over="ignore"):
         estimate, error = _jackknife.delete_one_errors(
-            per_cell, lambda totals, _units: slopes(_structure_functions.from_totals(totals, len(q), len(scales)),
+            per_unit, lambda totals, _units: slopes(_structure_functions.from_totals(totals, len(q), len(scales)),
                                                     scales))
     _jackknife.refuse_unformed("scaling_exponents", [f"zeta({order:g})" for order in q], estimate, error)
-    spread = _jackknife.t_quantile(cells, level) * error
+    spread = _jackknife.t_quantile(units, level) * error
     finite_size = np.full(len(q), np.nan)
     if lam is not None:
         with np.errstate(invalid="ignore"):

@@ -4,7 +4,8 @@ s is one of: the cumulated walk Y(t) = x_1 + ... + x_t of each cell ("walk":
 an increment is the sum of l consecutive values), the series x itself ("x")
 or its magnitude |x| ("abs"). Increments are taken within each cell, at every
 start t, so cells stay independent and the error is a delete-one-cell
-jackknife.
+jackknife (a stationary model's neighbouring cells are not independent: its
+units are runs of up to four of them, _jackknife.cells_per_unit).
 
 Exact theory (lam, the law and the model given), every law and model, in _structure_theory:
     walk  S_2(l) = l; S_4(l) = 3 E[(sum of the window's w^2)^2], a finite sum over
@@ -180,12 +181,13 @@ def structure_functions(x, step_number, n0, q, scales, *, of="walk", lam=None, i
     scales = _scale_arguments.within_cell(scales, "scales", step_number)
     law, lam = _scale_arguments.law_and_lambda(lam, law, step_number)
     per_cell = checked_cell_sums("structure_functions", cells_values, q, scales, of)
+    per_unit, units = _jackknife.units_of(per_cell, int(n0), model)
     with np.errstate(over="ignore", invalid="ignore"):
-        estimate, error = _jackknife.delete_one_errors(per_cell, lambda totals, _units: from_totals(totals, len(q),
+        estimate, error = _jackknife.delete_one_errors(per_unit, lambda totals, _units: from_totals(totals, len(q),
                                                                                                    len(scales)))
     _jackknife.refuse_unformed("structure_functions", labels(q, scales), estimate, error)
     exact = (np.full((len(q), len(scales)), np.nan) if lam is None
              else _structure_theory.exact_table(lam, step_number, q, scales, of, law, model))
-    spread = _jackknife.t_quantile(cells, level) * error
+    spread = _jackknife.t_quantile(units, level) * error
     return StructureFunctions(q, scales, estimate, error, estimate - spread, estimate + spread, exact, of, cells, lam,
                               law, model, level)

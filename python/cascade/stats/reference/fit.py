@@ -102,9 +102,10 @@ def theory_deviations(sums, the_plan, lags):
     return deviation, usable
 
 
-def build(lam, steps, cells, lags, as_text, progress, law, model="dyadic"):
-    """The reference of the shape under the multiplier `law` (a Law) and `model`, simulated afresh."""
-    the_plan = _plan.plan(lam, steps, cells, lags, law, model)
+def build(lam, steps, cells, lags, as_text, progress, law, model="dyadic", pieces=1):
+    """The reference of the shape under the multiplier `law` (a Law) and `model` (`pieces`
+    independent runs a series), simulated afresh."""
+    the_plan = _plan.plan(lam, steps, cells, lags, law, model, pieces)
     sums = _series.simulated_sums(the_plan, lags, as_text, progress)
     half = the_plan.simulated // 2
     # The two halves are independent and numpy lets go of the GIL in its large

@@ -56,6 +56,9 @@ class Plan:
     units: int
     law: _laws.Law = _laws.LogNormal()
     model: str = "dyadic"
+    pieces: int = 1
+    """Independent runs a reference series is made of, end to end (a stationary model's
+    realizations; the dyadic model's cells are independent whatever the runs)."""
 
     @property
     def count(self):
@@ -75,9 +78,9 @@ class Plan:
         return self.lam * math.sqrt((self.steps - self.depth) / self.steps)
 
 
-def plan(lam, steps, cells, lags, law=_laws.LogNormal(), model="dyadic"):
+def plan(lam, steps, cells, lags, law=_laws.LogNormal(), model="dyadic", pieces=1):
     if not _model_theory.of(model).DYADIC_BOXES:
-        return _stationary_plan(lam, steps, cells, lags, law, model)
+        return _stationary_plan(lam, steps, cells, lags, law, model, pieces)
     depth = 0
     if abs(lam) <= LARGEST_DRAWN_LAMBDA and cells < DRAWN_BLOCKS:
         depth = min(steps - 1, int(math.log2(DRAWN_BLOCKS // cells)))
@@ -91,13 +94,14 @@ def plan(lam, steps, cells, lags, law=_laws.LogNormal(), model="dyadic"):
     return Plan(float(lam), steps, cells, depth, simulated, units, law, model)
 
 
-def _stationary_plan(lam, steps, cells, lags, law, model):
+def _stationary_plan(lam, steps, cells, lags, law, model, pieces):
     """A stationary model's series is one process: no step to draw apart, and its cells are not
-    independent, so a reference series is one whole simulated series (one unit), and more of them
-    are simulated than a tree of independent cells needs."""
+    independent, so a reference series is one whole simulated series (one unit; `pieces`
+    independent runs end to end for an ensemble), and more of them are simulated than a tree of
+    independent cells needs."""
     count = cells << steps
     simulated = min(STATIONARY_SIMULATED_VALUES // count, MOST_SIMULATED_SERIES)
-    return Plan(float(lam), steps, cells, 0, max(LEAST_SIMULATED_SERIES, simulated) // 2 * 2, 1, law, model)
+    return Plan(float(lam), steps, cells, 0, max(LEAST_SIMULATED_SERIES, simulated) // 2 * 2, 1, law, model, pieces)
 
 
 def unit_starts(the_plan):
