@@ -1,8 +1,7 @@
 """Each stationary model's theory against its definition written again (stationary_models): the
 chance or mean number of things two samples share by sums and quadrature over the definition's
 cells, the laws' moments by quadrature and sums (test_law_theory), and numpy ensembles that
-follow the definition's words; and the table of models' theories. Runs under the cascade_theory
-suite's neighbour, model_theory."""
+follow the definition's words; and the table of models' theories."""
 import math
 import unittest
 
