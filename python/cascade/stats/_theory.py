@@ -251,6 +251,9 @@ def theory(lam, step_number, n0, *, intermittency=None, lags=None, law="lognorma
     >>> t = theory(1.5, 10, 64, law="microcanonical")
     >>> round(t.tie, 4), round(t.kappa4, 4)
     (-0.225, -0.1013)
+    >>> stationary = theory(1.5, 10, 64, lags=[1, 1024], model="renewal")
+    >>> stationary.lag_covariance.round(4).tolist()
+    [2.0579, 0.1174]
     """
     law = parse_law(law)
     model = checked_model(model, law)
