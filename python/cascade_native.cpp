@@ -541,12 +541,20 @@ py::dict limits(py::handle generator) {
   return result;
 }
 
-/// The core's table of models, by name in its order: {"summary": str}.
+/// The core's table of models, by name in its order: {"summary": str,
+/// "laws": [the laws it takes], "generators": [the streams it takes]}.
 py::dict models() {
   py::dict table;
   for (const cascade::model_description& model : cascade::models()) {
     py::dict row;
     row["summary"] = std::string(model.summary);
+    py::list laws, generators;
+    for (const std::string_view law : model.laws) laws.append(std::string(law));
+    for (const cascade::random_stream generator : model.generators) {
+      generators.append(std::string(cascade::limits_of(generator).name));
+    }
+    row["laws"] = laws;
+    row["generators"] = generators;
     table[py::str(std::string(model.name))] = row;
   }
   return table;

@@ -95,6 +95,8 @@ std::vector<law_description> laws();
 struct model_description {
   std::string_view name;
   std::string_view summary;
+  std::vector<std::string_view> laws;        ///< the laws it takes, in the laws' table's order
+  std::vector<random_stream> generators;     ///< the streams it takes
 };
 
 /// Every model, in the table's order (the default first).

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "cascade/series_source.h"
+#include "cascade/block_source.h"
 
 namespace cascade {
 
@@ -35,14 +35,9 @@ inline constexpr std::string_view stationary_stream_reason =
 
 /// The values of weights w_k (a model's, of `request`), modulated as the
 /// dyadic model's.
-class stationary_source final : public series_source {
+class stationary_source final : public block_source {
  public:
   stationary_source(const source_request& request, std::unique_ptr<const stationary_weights> weights);
-
-  bool makes_into_window() const override { return true; }
-  summary_place summary_at() const override { return summary_place::after_values; }
-  void start(series_window& window, thread_team& team, const block_hook& hook) override;
-  void finish(series_window& window, thread_team& team) override;
 
  private:
   /// One thread's buffers: the weights of the block's whole pairs, and the pairs.
@@ -51,16 +46,11 @@ class stationary_source final : public series_source {
     std::unique_ptr<double[]> cells, first, second;
     std::unique_ptr<model_scratch> scratch;
   };
-  void make_block(std::int64_t begin, std::int64_t end, double* values, double* weights, workspace& room) const;
+  void ready_workers(std::size_t workers, std::int64_t largest) override;
+  void make_block(std::int64_t begin, std::int64_t end, double* values, double* weights, unsigned worker) override;
 
-  source_request request_;
   std::unique_ptr<const stationary_weights> weights_;
-  std::int64_t begin_;
   std::vector<workspace> workspaces_;
-  std::vector<moments> block_moments_;
-  const block_hook* hook_ = nullptr;
-  series_window* window_ = nullptr;
-  thread_team::task task_;
 };
 
 }  // namespace cascade

@@ -56,6 +56,26 @@ void philox_uniform_pairs(std::uint64_t seed, std::uint32_t generation, std::uin
   philox_uniform_pairs(best_lanes(), seed, generation, attempt, first_pair, count, u1, u2);
 }
 
+void philox_uniform_words(philox_lanes lanes, std::uint64_t seed, std::uint32_t tag, const std::uint64_t* places,
+                          const std::uint32_t* draws, std::size_t count, double* u1, double* u2) {
+  if (lanes == philox_lanes::eight) {
+    philox_detail::uniform_words_avx512(seed, tag, places, draws, count, u1, u2);
+    return;
+  }
+  const auto key = philox_key(seed);
+  for (std::size_t k = 0; k < count; ++k) {
+    const auto r = philox4x32_10(
+        {static_cast<std::uint32_t>(places[k]), static_cast<std::uint32_t>(places[k] >> 32), draws[k], tag}, key);
+    u1[k] = static_cast<double>(((std::uint64_t{r[1]} << 32) | r[0]) >> 11) * 0x1p-53;
+    u2[k] = static_cast<double>(((std::uint64_t{r[3]} << 32) | r[2]) >> 11) * 0x1p-53;
+  }
+}
+
+void philox_uniform_words(std::uint64_t seed, std::uint32_t tag, const std::uint64_t* places,
+                          const std::uint32_t* draws, std::size_t count, double* u1, double* u2) {
+  philox_uniform_words(best_lanes(), seed, tag, places, draws, count, u1, u2);
+}
+
 bool cpu_runs_philox_lanes(philox_lanes lanes) {
   switch (lanes) {
     case philox_lanes::one: return true;

@@ -92,6 +92,13 @@ void philox_polar_pairs(std::uint64_t seed, std::uint32_t generation, std::uint6
 void philox_uniform_pairs(std::uint64_t seed, std::uint32_t generation, std::uint32_t attempt,
                           std::uint64_t first_pair, std::size_t count, double* u1, double* u2);
 
+/// The uniforms of any counters of one c3 word: for k < count, the counter
+/// (places[k] mod 2^32, floor(places[k] / 2^32), draws[k], tag) gives
+/// u1[k] and u2[k] as philox_uniform_pairs does. The stationary models
+/// draw their points' words with it. Nothing is allocated.
+void philox_uniform_words(std::uint64_t seed, std::uint32_t tag, const std::uint64_t* places,
+                          const std::uint32_t* draws, std::size_t count, double* u1, double* u2);
+
 /// The ways the bulk form runs: one pair at a time; four lanes (AVX2); eight
 /// lanes (AVX-512 F, DQ and VL).
 enum class philox_lanes { one, four, eight };
@@ -103,6 +110,10 @@ bool cpu_runs_philox_lanes(philox_lanes lanes);
 /// (four lanes run the definition pair by pair); the same bits.
 void philox_uniform_pairs(philox_lanes lanes, std::uint64_t seed, std::uint32_t generation, std::uint32_t attempt,
                           std::uint64_t first_pair, std::size_t count, double* u1, double* u2);
+
+/// philox_uniform_words on the given lanes, as philox_uniform_pairs'.
+void philox_uniform_words(philox_lanes lanes, std::uint64_t seed, std::uint32_t tag, const std::uint64_t* places,
+                          const std::uint32_t* draws, std::size_t count, double* u1, double* u2);
 
 /// philox_polar_pairs on the given lanes, which must be ones the CPU runs
 /// (for comparisons and measurement; the results are the same bits).

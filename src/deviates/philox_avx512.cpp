@@ -221,6 +221,32 @@ DEVIATES_AVX512 void uniform_pairs_avx512(std::uint64_t seed, std::uint32_t gene
   }
 }
 
+DEVIATES_AVX512 void uniform_words_avx512(std::uint64_t seed, std::uint32_t tag, const std::uint64_t* places,
+                                          const std::uint32_t* draws, std::size_t count, double* u1, double* u2) {
+  const keys key = broadcast_keys(seed);
+  const __m512i c3_word = _mm512_set1_epi64(tag);
+  const __m512d scale = _mm512_set1_pd(0x1p-53);
+  for (std::size_t at = 0; at < count; at += step) {
+    __m512i p[registers], c2_words[registers], c0[registers], c1[registers], c2[registers], c3[registers];
+    __mmask8 live[registers];
+    for (int j = 0; j < registers; ++j) {
+      live[j] = live_lanes(at + lanes * j, count);
+      p[j] = _mm512_maskz_loadu_epi64(live[j], places + at + lanes * j);
+      c2_words[j] = _mm512_cvtepu32_epi64(_mm256_maskz_loadu_epi32(live[j], draws + at + lanes * j));
+    }
+    rounds(p, c2_words, c3_word, key, c0, c1, c2, c3);
+    for (int j = 0; j < registers; ++j) {
+      // (hi * 2^32 + lo) >> 11, exact in a double, times 2^-53: exact too.
+      const __m512i first_joined = _mm512_mask_shuffle_epi32(c0[j], 0xaaaa, c1[j], _MM_PERM_CDAB);
+      const __m512i second_joined = _mm512_mask_shuffle_epi32(c2[j], 0xaaaa, c3[j], _MM_PERM_CDAB);
+      _mm512_mask_storeu_pd(u1 + at + lanes * j, live[j],
+                            _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_srli_epi64(first_joined, 11)), scale));
+      _mm512_mask_storeu_pd(u2 + at + lanes * j, live[j],
+                            _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_srli_epi64(second_joined, 11)), scale));
+    }
+  }
+}
+
 DEVIATES_AVX512 void polar_pairs_avx512(std::uint64_t seed, std::uint32_t generation, std::uint64_t first_pair,
                                         std::size_t count, double* v1, double* v2) {
   const keys key = broadcast_keys(seed);

@@ -246,7 +246,16 @@ std::vector<law_description> laws() {
 
 std::vector<model_description> models() {
   std::vector<model_description> described;
-  for (const model_descriptor* const model : model_table) described.push_back({model->name, model->summary});
+  for (const model_descriptor* const model : model_table) {
+    model_description row{model->name, model->summary, {}, {}};
+    for (const law_descriptor* const law : law_table) {
+      if (model->takes_law(*law)) row.laws.push_back(law->name);
+    }
+    for (const stream_rules& rules : stream_table) {
+      if (model->takes_stream(rules.id)) row.generators.push_back(static_cast<random_stream>(rules.id));
+    }
+    described.push_back(std::move(row));
+  }
   return described;
 }
 

@@ -240,6 +240,36 @@ TEST_P(PhiloxUniformPairs, AreTheWordsOfTheirCounter) {
       }
 }
 
+// Words of any counters (places anywhere in 2^64, draws anywhere in 2^32, in
+// any order) are those of their counter, for every lane count and every
+// count around a register's and a step's width; no slot beyond is written.
+TEST_P(PhiloxUniformPairs, WordsOfAnyCountersAreTheirCounters) {
+  const philox_lanes lanes = GetParam();
+  if (!deviates::cpu_runs_philox_lanes(lanes)) GTEST_SKIP() << "this CPU does not run these lanes";
+  const double guard = std::bit_cast<double>(std::uint64_t{0x7ff4dead0000beef});
+  std::vector<std::uint64_t> places;
+  std::vector<std::uint32_t> draws;
+  for (std::uint64_t k = 0; k < 77; ++k) {
+    places.push_back(k * 0x9E3779B97F4A7C15u ^ (k % 3 == 0 ? ~std::uint64_t{0} : 0));
+    draws.push_back(static_cast<std::uint32_t>(k * 2654435761u));
+  }
+  for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{8}, std::size_t{33},
+                                  std::size_t{76}}) {
+    std::vector<double> u1(count + 1, guard), u2(count + 1, guard);
+    deviates::philox_uniform_words(lanes, 99, 65541, places.data(), draws.data(), count, u1.data(), u2.data());
+    ASSERT_TRUE(same_bits(u1[count], guard) && same_bits(u2[count], guard)) << count;
+    for (std::size_t k = 0; k < count; ++k) {
+      const auto r = deviates::philox4x32_10(
+          {static_cast<std::uint32_t>(places[k]), static_cast<std::uint32_t>(places[k] >> 32), draws[k], 65541},
+          deviates::philox_key(99));
+      const auto unit = [](std::uint32_t lo, std::uint32_t hi) {
+        return std::ldexp(static_cast<double>(((std::uint64_t{hi} << 32) | lo) >> 11), -53);
+      };
+      ASSERT_TRUE(same_bits(u1[k], unit(r[0], r[1])) && same_bits(u2[k], unit(r[2], r[3]))) << count << " " << k;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Lanes, PhiloxUniformPairs,
                          testing::Values(philox_lanes::one, philox_lanes::four, philox_lanes::eight), lanes_name);
 

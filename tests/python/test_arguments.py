@@ -291,18 +291,27 @@ def test_the_models_table_is_what_every_face_takes(tmp_path):
     assert next(iter(table)) == "dyadic"  # the default model first
     names = " or ".join([", ".join(list(table)[:-1]), list(table)[-1]] if len(table) > 1 else list(table))
     for name, row in table.items():
-        assert row["summary"]
-        x = cascade.generate(0.4, 10, 3, 7, generator="philox", model=name)
-        assert np.array_equal(cascade.generate_ensemble(0.4, 10, 3, [7], generator="philox", model=name)[0], x)
-        program = subprocess.run([PROGRAM, "--generator", "philox", "--seed", "7", "--model", name, "--binary",
-                                  "0.4", "10", "3"], capture_output=True, check=True).stdout
+        assert row["summary"] and row["laws"] and row["generators"] == ["philox"] or name == "dyadic"
+        law = row["laws"][0]
+        x = cascade.generate(0.4, 10, 3, 7, generator="philox", model=name, law=law)
+        assert np.array_equal(
+            cascade.generate_ensemble(0.4, 10, 3, [7], generator="philox", model=name, law=law)[0], x)
+        program = subprocess.run([PROGRAM, "--generator", "philox", "--seed", "7", "--model", name, "--law", law,
+                                  "--binary", "0.4", "10", "3"], capture_output=True, check=True).stdout
         assert np.array_equal(np.frombuffer(program, "<f8"), x)
     assert np.array_equal(cascade.generate(0.4, 10, 3, 7, model="dyadic"), cascade.generate(0.4, 10, 3, 7))
-    for call in (lambda: cascade.generate(0.4, 10, 3, 7, model="cone"),
-                 lambda: cascade.generate_ensemble(0.4, 10, 3, [7], model="cone")):
-        with pytest.raises(ValueError, match=f"^model must be {names}, got 'cone'$"):
+    for call in (lambda: cascade.generate(0.4, 10, 3, 7, model="spiral"),
+                 lambda: cascade.generate_ensemble(0.4, 10, 3, [7], model="spiral")):
+        with pytest.raises(ValueError, match=f"^model must be {names}, got 'spiral'$"):
             call()
     with pytest.raises(TypeError):
         cascade.generate(0.4, 10, 3, 7, model=1)
+    for name, row in table.items():  # what a model does not take, it refuses in its own words
+        for law in set(cascade.laws()) - set(row["laws"]):
+            with pytest.raises(ValueError, match=f"^model {name} does not take the law {law}: "):
+                cascade.generate(0.4, 10, 3, 7, generator="philox", model=name, law=law)
+        if "subtractive" not in row["generators"]:
+            with pytest.raises(ValueError, match=f'^model {name} does not take the subtractive stream: .*generator="philox"'):
+                cascade.generate(0.4, 10, 3, 7, model=name)
     table["dyadic"]["summary"] = ""  # a new dict each call
     assert cascade.models()["dyadic"]["summary"]

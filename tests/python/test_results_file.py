@@ -55,7 +55,8 @@ def version():
 # its 56-byte padding edge.
 RUNS = ([("subtractive", "lognormal", "dyadic", None, "float64", False),
          ("subtractive", "lognormal", "dyadic", None, "float32", True)] +
-        [("philox", law, model, None, "float64", True) for law in cascade.laws() for model in cascade.models()] +
+        [("philox", law, model, None, "float64", True) for model, row in cascade.models().items()
+         for law in row["laws"]] +
         [("philox", "logpoisson:0.3", model, (3, 10), "float64", False) for model in cascade.models()] +
         [("philox", "lognormal", "dyadic", (1, 17), "float32", True),
          ("philox", "binomial", "dyadic", (5000, 12000), "float32", False)])

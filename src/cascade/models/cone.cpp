@@ -133,8 +133,8 @@ bool poisson_points(const law_descriptor& law) { return law.name == "logpoisson"
 
 std::string_view cone_refusal(const law_descriptor& law) {
   if (law.draws_polar_pairs) {
-    return "a log-normal cone would cost O(L) draws a sample or a transform of the whole series; --model renewal "
-           "makes a stationary log-normal cascade";
+    return "a log-normal cone would cost O(L) draws a sample or a transform of the whole series; the renewal "
+           "model makes a stationary log-normal cascade";
   }
   return "a cone's factors must be infinitely divisible (a Poisson count of factors beta), and this law's are not";
 }
