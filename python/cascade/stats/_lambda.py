@@ -32,7 +32,7 @@ from dataclasses import dataclass
 import numpy as np
 from scipy import stats as scipy_stats
 
-from . import _estimates, _jackknife, _theory
+from . import _estimates, _jackknife, _model_theory, _theory
 from ._check import series_values
 from ._call_shape import call_shape
 from ._errors import UncheckableSeries, refuse_constant_values
@@ -194,7 +194,9 @@ def estimate_lambda(x, step_number, n0, *, law="lognormal", model="dyadic", real
             left_out = _lambda_squared(totals - per_half_cell, step_number, count, lags, law, model)
             error = math.sqrt((half_cells - 1) / half_cells * ((left_out - left_out.mean()) ** 2).sum())
         factor = scipy_stats.t.ppf((1 + level) / 2, half_cells - 1)
-        source = f"jackknife over the {half_cells} independent half-cells"
+        source = (f"jackknife over the {half_cells} independent half-cells" if _model_theory.of(model).DYADIC_BOXES
+                  else f"jackknife over the {half_cells} half-cells (neighbours share the {model} model's coarsest "
+                       f"factors)")
     if not math.isfinite(error):
         error, series = _simulated_error(lambda_squared, step_number, cells, lags, law, model)
         factor = scipy_stats.norm.ppf((1 + level) / 2)
