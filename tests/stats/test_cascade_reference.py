@@ -411,8 +411,8 @@ class ReferenceAgainstTheoryTest(unittest.TestCase):
                 self.assertGreater(result.theory_rows, 3)
         real = simulation.simulate
 
-        def wrong(lam, steps, n0, seed, law):
-            return real(lam * 1.25, steps, n0, seed, law)
+        def wrong(lam, steps, n0, seed, law, model, series):
+            return real(lam * 1.25, steps, n0, seed, law, model, series)
 
         with mock.patch.object(_reference_series, "simulate", wrong):
             result = check(cascade.generate(0.5, 8, 1, seed=2), 8, 1, lam=0.5, cache=False)

@@ -27,6 +27,11 @@ order is refused with a TypeError that shows the function's shape.
     intermittency_of(lam, step_number), lambda_for(intermittency, step_number)
         lambda and the intermittency coefficient lambda^2 / (step_number ln 2), both ways
 
+model= takes every model of cascade.models(): the theory and the reference are the
+model's (python/cascade/stats/_model_theory, one module a model). log_cumulants and
+compare_laws read one step's factors from the dyadic boxes and refuse the
+stationary models (renewal, cone) in one line.
+
 The estimators need at least 8 independent cells (n0 times realizations), and
 their errors are delete-one-cell jackknifes. For estimates, use the philox
 stream: the default stream's draws correlate log|x| at lags 30 to 59

@@ -173,6 +173,8 @@ def check(x, step_number, n0, *, lam=None, intermittency=None, law="lognormal", 
         The reference is simulated under it (on the philox stream for every law
         but the log-normal), and each row's theory is its.
     <<model>>
+        The reference is the program's series of that model (philox), and each
+        row's theory the model's (a stationary model's C(l) is the same at every pair).
     <<realizations>>
     as_text : bool, default False
         The values were read back from the program's text, whose 15 decimals turn
@@ -213,7 +215,7 @@ def check(x, step_number, n0, *, lam=None, intermittency=None, law="lognormal", 
     lam = lam_from(lam, intermittency, step_number)
     lam, _, _ = run_arguments(lam, step_number, n0)
     law = parse_law(law)
-    checked_model(model)
+    checked_model(model, law)
     values, step_number, n0, realizations = series_values(x, step_number, n0, realizations)
     refuse_overflowing_squares(values)
     refuse_constant_values("check", values)
@@ -228,8 +230,8 @@ def check(x, step_number, n0, *, lam=None, intermittency=None, law="lognormal", 
                                 f"{np.count_nonzero(values == 0)} of {values.size} values are 0")
     lengths = _energy_steps.box_lengths(step_number)
     kurtoses = _energy_steps.series_kurtoses(values, lengths)[0]
-    reference = _reference.reference(lam, step_number, cells, lags, as_text, law=law, cache=cache,
-                                     progress=progress)
+    reference = _reference.reference(lam, step_number, cells, lags, as_text, law=law, model=model,
+                                     realizations=realizations, cache=cache, progress=progress)
     without_pairs = [name for name, value, judged in zip(_energy_steps.row_names(lengths), kurtoses,
                                                          reference.law_judged[-len(lengths):] if lengths else [])
                      if judged and not np.isfinite(value)]
@@ -238,7 +240,7 @@ def check(x, step_number, n0, *, lam=None, intermittency=None, law="lognormal", 
                                 f"{np.count_nonzero(values == 0)} of {values.size} values are 0")
     estimates = np.concatenate([estimates[0], kurtoses])
     deviations = _reference_judge.deviations(estimates, reference)
-    theory = np.concatenate([_estimates.theory_values(lam, step_number, values.size, lags, law),
+    theory = np.concatenate([_estimates.theory_values(lam, step_number, values.size, lags, law, model),
                              np.full(len(lengths), np.nan)])
     law_agrees = bool(reference.law_agrees(deviations))
     verdicts = np.where(reference.law_judged, law_agrees, reference.rows_agree(deviations))
@@ -254,15 +256,18 @@ def check(x, step_number, n0, *, lam=None, intermittency=None, law="lognormal", 
                  rows[first_law:], float(reference.law_deviation(deviations)), reference.law_threshold, law, model)
 
 
-def judge(lam, step_number, cells, *, law="lognormal", as_text=False, cache=True):
+def judge(lam, step_number, cells, *, law="lognormal", model="dyadic", realizations=1, as_text=False, cache=True):
     """A function that tells, for each row of a batch of series of `cells` cells
-    (a series, or an ensemble laid end to end), whether the check under `law`
-    passes it; one reference serves every batch: how often checks pass, measured cheaply."""
+    (a series, or an ensemble of `realizations` laid end to end), whether the check under
+    `law` and `model` passes it; one reference serves every batch: how often checks pass,
+    measured cheaply."""
     lam, step_number, cells = run_arguments(lam, step_number, cells)
     law = parse_law(law)
+    checked_model(model, law)
     lags = _estimates.lags_checked(step_number, cells << step_number)
     lengths = _energy_steps.box_lengths(step_number)
-    reference = _reference.reference(lam, step_number, cells, lags, as_text, law=law, cache=cache)
+    reference = _reference.reference(lam, step_number, cells, lags, as_text, law=law, model=model,
+                                     realizations=realizations, cache=cache)
     mean_log = _theory.mean_log_magnitude(lam, step_number, law)
 
     def passing(batch):

@@ -32,11 +32,11 @@ def row_names(lags):
     return list(ROWS_BEFORE_LAGS) + [f"C({lag})" for lag in lags]
 
 
-def theory_values(lam, steps, count, lags, law="lognormal"):
+def theory_values(lam, steps, count, lags, law="lognormal", model="dyadic"):
     return np.array([_theory.mean_square(),
                      _theory.mean_log_magnitude(lam, steps, law),
                      _theory.variance_log_magnitude(lam)]
-                    + [_theory.lag_covariance(lam, steps, count, lag, law) for lag in lags])
+                    + [_theory.lag_covariance(lam, steps, count, lag, law, model) for lag in lags])
 
 
 def block_sums(values, block_length, lags):

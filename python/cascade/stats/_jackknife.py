@@ -9,10 +9,32 @@ import numbers
 import numpy as np
 from scipy import stats as scipy_stats
 
+from . import _model_theory
 from ._errors import UncheckableSeries
 
 # An error this small beside its estimate is the rounding of sums that are alike in every unit.
 LEAST_RELATIVE_ERROR = 1e-12
+# A stationary model's neighbouring cells share its coarsest factors: they are left out this many at a
+# time, as long as LEAST_UNITS units are left.
+STATIONARY_CELLS_PER_UNIT = 4
+LEAST_UNITS = 8
+
+
+def cells_per_unit(cells, n0, model):
+    """How many neighbouring cells of one series make a unit: 1 for the dyadic model, whose cells are
+    independent; for a stationary model the most, up to STATIONARY_CELLS_PER_UNIT, that divide n0 and
+    leave LEAST_UNITS units (docs/models-coverage.md measures what one cell a unit does)."""
+    if _model_theory.of(model).DYADIC_BOXES:
+        return 1
+    return max(size for size in range(1, STATIONARY_CELLS_PER_UNIT + 1)
+               if n0 % size == 0 and (cells // size >= LEAST_UNITS or size == 1))
+
+
+def units_of(per_cell, n0, model):
+    """(per-unit sums, units) from per-cell sums (cells, ...) in the order of the series' cells."""
+    size = cells_per_unit(per_cell.shape[0], n0, model)
+    per_unit = per_cell.reshape(per_cell.shape[0] // size, size, *per_cell.shape[1:]).sum(axis=1)
+    return per_unit, per_unit.shape[0]
 
 
 def _deviations(per_unit, estimate_of):

@@ -1,9 +1,16 @@
 """The lag covariance of log|x| (or of log w) at any lags, with jackknife errors.
 
 C(l) is the mean of (log|x_i| - m)(log|x_(i+l)| - m) over the N - l pairs of
-each series of N = n0 2^n values (pairs in two cells included: they share no
-factor and add 0 on average), so its theory is theory(lam, n, n0, lags=lags)
-.lag_covariance, exact for every law and every lag from 1 to N - 1.
+each series of N = n0 2^n values (pairs in two cells included: in the dyadic
+model they share no factor and add 0 on average), so its theory is
+theory(lam, n, n0, lags=lags, model=model).lag_covariance, exact for every law,
+model and lag from 1 to N - 1.
+
+The stationary models' cells are windows of one process, not independent:
+neighbouring cells share the factors of the coarsest levels (cone: within L;
+renewal: falling off as e^(-l/L)). Their jackknife leaves out runs of up to
+four neighbouring cells of one series at a time (_jackknife.cells_per_unit);
+docs/models-coverage.md measures the intervals.
 
 About the true mean m = E[log|x|] (known once lambda and the law are) the
 estimate is unbiased. About the sample mean (lambda unknown) it sits below
@@ -46,7 +53,7 @@ from ._call_shape import call_shape
 from ._intermittency import lam_from
 from ._errors import UncheckableSeries, refuse_constant_magnitude
 from ._laws import NAMES, Law
-from ._models import checked_model
+from ._models import checked_model, laws_of
 from ._theory import theory
 from ._docstrings import shared
 
@@ -153,7 +160,7 @@ def lag_covariance(x, step_number, n0, lags, *, lam=None, intermittency=None, la
     [0.128, 0.0645, 0.0]
     """
     level = _jackknife.checked_level(level)
-    checked_model(model)
+    checked_model(model, law)
     lam = lam_from(lam, intermittency, step_number)
     if weights is not None:
         _scale_arguments.cells_of(x, step_number, n0, realizations)  # x is still held to the shape given
@@ -167,10 +174,11 @@ def lag_covariance(x, step_number, n0, lags, *, lam=None, intermittency=None, la
     law, lam = _scale_arguments.law_and_lambda(lam, law, step_number)
     # The logs are summed less a value near their mean, which the centre is then taken from too.
     shift = _lag_sums.typical_log(values)
-    exact = {} if lam is None else {name: theory(lam, step_number, n0, lags=lags, law=name) for name in NAMES}
+    exact = {} if lam is None else {name: theory(lam, step_number, n0, lags=lags, law=name, model=model)
+                                    for name in laws_of(model, NAMES)}
     mean = None
     if lam is not None:
-        own = theory(lam, step_number, n0, lags=lags, law=law)
+        own = theory(lam, step_number, n0, lags=lags, law=law, model=model)
         mean = (own.mean_log_magnitude if weights is None else own.mean_log_weight) - shift
     estimate, error = np.empty(len(lags)), np.empty(len(lags))
     # Lags in order, a group at a time: a group spans few cell distances (transforms), and its
@@ -184,10 +192,11 @@ def lag_covariance(x, step_number, n0, lags, *, lam=None, intermittency=None, la
         refuse_constant_magnitude("lag_covariance", least, largest, of)
         per_cell = np.concatenate([log_sums, pair_sums], axis=1)
         _refuse_lags_without_error(per_cell, some)
+        per_unit, units = _jackknife.units_of(per_cell, n0, model)
         estimate[taken], error[taken] = _jackknife.delete_one_errors(
-            per_cell, lambda sums, _units: _covariances(sums, some, mean))
+            per_unit, lambda sums, _units: _covariances(sums, some, mean))
     _jackknife.refuse_unformed("lag_covariance", [f"C({lag})" for lag in lags], estimate, error)
-    spread = _jackknife.t_quantile(cells, level) * error
+    spread = _jackknife.t_quantile(units, level) * error
     return LagCovariance(lags, estimate, error, estimate - spread, estimate + spread,
                          np.full(len(lags), np.nan) if lam is None else own.lag_covariance,
                          {name: t.lag_covariance for name, t in exact.items()},

@@ -2,8 +2,9 @@
 
 Two views of lambda^2 meet in one least-squares line. The variance of log|x|
 is lambda^2 + pi^2/8 = n sigma^2 + pi^2/8, and the lag covariance at 2^p is
-sigma^2 N/(N - 2^p) g_p with g_p = n - p - 2 + 2^(p+1-n): both are sigma^2
-times a known number, the variance with the largest. Taken about the sample
+sigma^2 times a number the model's theory gives (dyadic: N/(N - 2^p) g_p with
+g_p = n - p - 2 + 2^(p+1-n)): both are sigma^2 times a known number, the
+variance with the largest. Taken about the sample
 mean of log|x| (lambda is unknown, so its theoretical mean is too), each is
 lower by about the variance of that mean; the line's intercept takes up that
 shift, and lambda^2 = n times its slope.
@@ -31,7 +32,7 @@ from dataclasses import dataclass
 import numpy as np
 from scipy import stats as scipy_stats
 
-from . import _estimates, _jackknife, _theory
+from . import _estimates, _jackknife, _model_theory, _theory
 from ._check import series_values
 from ._call_shape import call_shape
 from ._errors import UncheckableSeries, refuse_constant_values
@@ -81,13 +82,14 @@ def _moment_sums(series, lags, half_cells):
     return np.stack(result)
 
 
-def _design(steps, count, lags, law):
-    """x of the variance row and of each lag row under `law`: lambda^2 = steps times the slope against it."""
-    shape = [steps] + [_theory.lag_covariance(1.0, steps, count, lag, law) * steps for lag in lags]
+def _design(steps, count, lags, law, model):
+    """x of the variance row and of each lag row under `law` and `model`: lambda^2 = steps times the slope
+    against it."""
+    shape = [steps] + [_theory.lag_covariance(1.0, steps, count, lag, law, model) * steps for lag in lags]
     return np.array(shape, dtype=float)
 
 
-def _lambda_squared(totals, steps, count, lags, law):
+def _lambda_squared(totals, steps, count, lags, law, model):
     """lambda^2 from moment totals (..., columns)."""
     values, total, squares = totals[..., 0], totals[..., 1], totals[..., 2]
     mean = total / values
@@ -96,7 +98,7 @@ def _lambda_squared(totals, steps, count, lags, law):
         pairs, products, first, second = (totals[..., 3 + 4 * k + j] for j in range(4))
         rows.append((products - mean * (first + second)) / pairs + mean * mean)
     y = np.stack(rows, axis=-1)
-    x = _design(steps, count, lags, law)
+    x = _design(steps, count, lags, law, model)
     x_centred = x - x.mean()
     slope = ((y - y.mean(axis=-1, keepdims=True)) * x_centred).sum(axis=-1) / (x_centred @ x_centred)
     return steps * slope
@@ -108,7 +110,7 @@ def _missing_moments(totals, lags):
     return ", ".join(names + [f"C({lag})" for k, lag in enumerate(lags) if totals[3 + 4 * k] == 0]) or "a spread"
 
 
-def _simulated_error(estimate, steps, cells, lags, law):
+def _simulated_error(estimate, steps, cells, lags, law, model):
     count = cells << steps
     series = int(np.clip(SIMULATED_VALUES // count, 16, SIMULATED_SERIES))
     lam = math.sqrt(max(estimate, 0.0))
@@ -116,9 +118,9 @@ def _simulated_error(estimate, steps, cells, lags, law):
     estimates = []
     for run, first in enumerate(range(0, series, per_run)):
         batch = min(per_run, series - first)
-        values = simulate(lam, steps, cells * batch, SIMULATION_SEED + run, law).reshape(batch, count)
+        values = simulate(lam, steps, cells, SIMULATION_SEED + run, law, model, series=batch)
         totals = _moment_sums(values, lags, 2 * cells).sum(axis=1)
-        estimates.append(_lambda_squared(totals, steps, count, lags, law))
+        estimates.append(_lambda_squared(totals, steps, count, lags, law, model))
     return float(np.std(np.concatenate(estimates), ddof=1)), series
 
 
@@ -171,7 +173,7 @@ def estimate_lambda(x, step_number, n0, *, law="lognormal", model="dyadic", real
     """
     level = _jackknife.checked_level(level)
     law = parse_law(law)
-    checked_model(model)
+    checked_model(model, law)
     values, step_number, n0, realizations = series_values(x, step_number, n0, realizations)
     refuse_constant_values("estimate_lambda", values)
     cells = n0 * realizations
@@ -181,7 +183,7 @@ def estimate_lambda(x, step_number, n0, *, law="lognormal", model="dyadic", real
     per_half_cell = _moment_sums(values[None, :], lags, half_cells)[0]
     totals = per_half_cell.sum(axis=0)
     with np.errstate(invalid="ignore", divide="ignore"):
-        lambda_squared = float(_lambda_squared(totals, step_number, count, lags, law))
+        lambda_squared = float(_lambda_squared(totals, step_number, count, lags, law, model))
     if not math.isfinite(lambda_squared):
         raise UncheckableSeries(f"lambda cannot be estimated: too few terms are left for "
                                 f"{_missing_moments(totals, lags)}: {np.count_nonzero(values == 0)} of {count} "
@@ -189,12 +191,14 @@ def estimate_lambda(x, step_number, n0, *, law="lognormal", model="dyadic", real
     error = math.nan
     if half_cells >= LEAST_JACKKNIFE_HALF_CELLS:
         with np.errstate(invalid="ignore", divide="ignore"):
-            left_out = _lambda_squared(totals - per_half_cell, step_number, count, lags, law)
+            left_out = _lambda_squared(totals - per_half_cell, step_number, count, lags, law, model)
             error = math.sqrt((half_cells - 1) / half_cells * ((left_out - left_out.mean()) ** 2).sum())
         factor = scipy_stats.t.ppf((1 + level) / 2, half_cells - 1)
-        source = f"jackknife over the {half_cells} independent half-cells"
+        source = (f"jackknife over the {half_cells} independent half-cells" if _model_theory.of(model).DYADIC_BOXES
+                  else f"jackknife over the {half_cells} half-cells (neighbours share the {model} model's coarsest "
+                       f"factors)")
     if not math.isfinite(error):
-        error, series = _simulated_error(lambda_squared, step_number, cells, lags, law)
+        error, series = _simulated_error(lambda_squared, step_number, cells, lags, law, model)
         factor = scipy_stats.norm.ppf((1 + level) / 2)
         source = f"spread of the estimate over {series} series simulated at the estimate"
     if not math.isfinite(error):

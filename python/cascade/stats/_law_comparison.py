@@ -20,6 +20,7 @@ from ._arguments import run_arguments
 from ._laws import NAMES, Law, parse_law
 from ._call_shape import call_shape
 from ._intermittency import lam_from
+from ._models import checked_model, refuse_without_boxes
 from ._log_cumulants import Cumulants, LogCumulants, law_targets, log_cumulants
 from ._text import number
 from ._docstrings import shared
@@ -139,6 +140,9 @@ def compare_laws(x, step_number, n0, *, lam=None, intermittency=None, laws=NAMES
     if lam is not None:
         lam, _, _ = run_arguments(lam, step_number, n0, "philox")
     laws = [parse_law(law) for law in _law_list(laws)]
+    checked_model(model)
+    refuse_without_boxes("compare_laws", model, "it holds each law to the log-cumulants of one step, "
+                         "read from the dyadic boxes' shared steps and siblings, and this model has no tree of boxes")
     estimates = log_cumulants(x, step_number, n0, lam=lam, model=model, realizations=realizations)
     rows = []
     for law in laws:

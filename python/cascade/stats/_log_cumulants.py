@@ -53,12 +53,14 @@ from ._intermittency import lam_from
 from ._check import series_values
 from ._errors import UncheckableSeries
 from ._laws import NAMES, Law, parse_law
-from ._models import checked_model
+from ._models import checked_model, refuse_without_boxes
 from ._text import number
 from ._theory import theory
 from ._docstrings import shared
 
 LEAST_JACKKNIFE_CELLS = 16
+BOXES_WHY = ("its cumulants are slopes over the steps that dyadic boxes share, and its tie the "
+             "siblings', and this model has no tree of boxes")
 ORDERS = (2, 3, 4)
 _PAIR_COLUMNS = 3  # per kind of pair: sums of a b, a^2 b + a b^2, a^2 b^2
 
@@ -247,7 +249,8 @@ def log_cumulants(x, step_number, n0, *, lam=None, intermittency=None, law="logn
     -0.1013
     """
     level = _jackknife.checked_level(level)
-    checked_model(model)
+    refuse_without_boxes("log_cumulants", checked_model(model), BOXES_WHY)
+    checked_model(model, law)
     lam = lam_from(lam, intermittency, step_number)
     law = parse_law(law)
     values, step_number, n0, realizations = series_values(x, step_number, n0, realizations)

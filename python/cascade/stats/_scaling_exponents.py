@@ -13,8 +13,10 @@ theory, the limit as the scales and the steps below them grow:
           own factors' E[B^q] ~ E[W^q]^k falls, and the two cancel, leaving terms of
           the pair's tie that fall off as l grows (for x at q = 4, 6 E[W^4]^(n - k)
           beside 6 E[W^4]^n).
-finite_size, the slope of log of the exact S_q(l) (_structure_theory) over the
-    very scales given, where S_q is exact (walk: q = 2 and 4; x and |x|: even q),
+The limit is every model's: the one-point law of the weight at each scale is the
+    same log-infinitely-divisible law in the dyadic and the stationary models.
+finite_size, the slope of log of the exact S_q(l) (_structure_theory, under the
+    model given) over the very scales given, where S_q is exact (walk: q = 2 and 4; x and |x|: even q),
     nan elsewhere. It is what the fitted exponent tends to as the cells grow in
     number. Exact and equal to the limit: the walk at q = 2 (S_2 = l: 1) and x at
     q = 2 (S_2 = 2: 0). Elsewhere the two differ: the fit over finite scales
@@ -22,7 +24,8 @@ finite_size, the slope of log of the exact S_q(l) (_structure_theory) over the
     with its length, and windows not aligned with the blocks mix two subtrees);
     docs/statistics.md ("Estimators of the scaling") measures it.
 
-The error is a delete-one-cell jackknife of the fitted slope; one cell alone is
+The error is a delete-one-cell jackknife of the fitted slope (a stationary model's
+units: runs of up to four neighbouring cells, _jackknife.cells_per_unit); one cell alone is
 refused (its values share the top factors). Use the philox stream for estimates
 of the scaling (the default stream's draws correlate log|x| and x^2 at lags 30
 to 59, docs/reproducibility.md).
@@ -35,7 +38,7 @@ from . import _jackknife, _plots, _scale_arguments, _structure_functions, _struc
 from ._call_shape import call_shape
 from ._intermittency import lam_from
 from ._errors import UncheckableSeries
-from ._models import checked_model
+from ._models import checked_model, laws_of
 from ._laws import NAMES
 from ._theory import theory
 from ._docstrings import shared
@@ -125,7 +128,7 @@ def scaling_exponents(x, step_number, n0, q, scales, *, of="walk", lam=None, int
     1.0
     """
     level = _jackknife.checked_level(level)
-    checked_model(model)
+    checked_model(model, law)
     lam = lam_from(lam, intermittency, step_number)
     _structure_functions.check_signal(of)
     cells_values, step_number, cells = _scale_arguments.cells_of(x, step_number, n0, realizations)
@@ -140,17 +143,19 @@ def scaling_exponents(x, step_number, n0, q, scales, *, of="walk", lam=None, int
         label = _structure_functions.labels(q, scales)[int(np.argmin(functions > 0))]
         raise UncheckableSeries(f"scaling_exponents: {label} is 0 (every increment at that scale is 0): its log, "
                                 f"and so the exponent, cannot be taken")
+    per_unit, units = _jackknife.units_of(per_cell, int(n0), model)
     with np.errstate(divide="ignore", invalid="ignore", over="ignore"):
         estimate, error = _jackknife.delete_one_errors(
-            per_cell, lambda totals, _units: slopes(_structure_functions.from_totals(totals, len(q), len(scales)),
+            per_unit, lambda totals, _units: slopes(_structure_functions.from_totals(totals, len(q), len(scales)),
                                                     scales))
     _jackknife.refuse_unformed("scaling_exponents", [f"zeta({order:g})" for order in q], estimate, error)
-    spread = _jackknife.t_quantile(cells, level) * error
+    spread = _jackknife.t_quantile(units, level) * error
     finite_size = np.full(len(q), np.nan)
     if lam is not None:
         with np.errstate(invalid="ignore"):
-            finite_size = slopes(_structure_theory.exact_table(lam, step_number, q, scales, of, law), scales)
+            finite_size = slopes(_structure_theory.exact_table(lam, step_number, q, scales, of, law, model), scales)
     own = np.full(len(q), np.nan) if lam is None else limit_exponents(lam, step_number, q, of, law)
-    theories = {} if lam is None else {name: limit_exponents(lam, step_number, q, of, name) for name in NAMES}
+    theories = {} if lam is None else {name: limit_exponents(lam, step_number, q, of, name)
+                                       for name in laws_of(model, NAMES)}
     return ScalingExponents(q, scales, estimate, error, estimate - spread, estimate + spread, own, of, cells, lam,
                             law, model, level, finite_size, theories)

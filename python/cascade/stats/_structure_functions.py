@@ -4,13 +4,15 @@ s is one of: the cumulated walk Y(t) = x_1 + ... + x_t of each cell ("walk":
 an increment is the sum of l consecutive values), the series x itself ("x")
 or its magnitude |x| ("abs"). Increments are taken within each cell, at every
 start t, so cells stay independent and the error is a delete-one-cell
-jackknife.
+jackknife (a stationary model's neighbouring cells are not independent: its
+units are runs of up to four of them, _jackknife.cells_per_unit).
 
-Exact theory (lam and the law given), every law, in _structure_theory:
+Exact theory (lam, the law and the model given), every law and model, in _structure_theory:
     walk  S_2(l) = l; S_4(l) = 3 E[(sum of the window's w^2)^2], a finite sum over
-          the window's pairs of E[w_i^2 w_j^2], each a product over the steps
-          (shared steps E[W^4], the split step E[W^2]^2 = 1 or the microcanonical
-          siblings' E[W_left^2 W_right^2], the steps below 1)
+          the window's pairs of E[w_i^2 w_j^2], the model's joint moment of two weights
+          (dyadic: a product over the steps, shared steps E[W^4], the split step E[W^2]^2 = 1
+          or the microcanonical siblings' E[W_left^2 W_right^2], the steps below 1;
+          stationary models: one moment per lag, counted l - |lag| times)
     x, abs  every even whole q, by the binomial expansion of the pair's increment
           into joint moments E[w_i^a w_j^b] of the two weights; S_2 = 2 for x,
           2 - (4/pi) E[w_i w_j] for |x|
@@ -171,7 +173,7 @@ def structure_functions(x, step_number, n0, q, scales, *, of="walk", lam=None, i
     16.0
     """
     level = _jackknife.checked_level(level)
-    checked_model(model)
+    checked_model(model, law)
     lam = lam_from(lam, intermittency, step_number)
     check_signal(of)
     cells_values, step_number, cells = _scale_arguments.cells_of(x, step_number, n0, realizations)
@@ -179,12 +181,13 @@ def structure_functions(x, step_number, n0, q, scales, *, of="walk", lam=None, i
     scales = _scale_arguments.within_cell(scales, "scales", step_number)
     law, lam = _scale_arguments.law_and_lambda(lam, law, step_number)
     per_cell = checked_cell_sums("structure_functions", cells_values, q, scales, of)
+    per_unit, units = _jackknife.units_of(per_cell, int(n0), model)
     with np.errstate(over="ignore", invalid="ignore"):
-        estimate, error = _jackknife.delete_one_errors(per_cell, lambda totals, _units: from_totals(totals, len(q),
+        estimate, error = _jackknife.delete_one_errors(per_unit, lambda totals, _units: from_totals(totals, len(q),
                                                                                                    len(scales)))
     _jackknife.refuse_unformed("structure_functions", labels(q, scales), estimate, error)
     exact = (np.full((len(q), len(scales)), np.nan) if lam is None
-             else _structure_theory.exact_table(lam, step_number, q, scales, of, law))
-    spread = _jackknife.t_quantile(cells, level) * error
+             else _structure_theory.exact_table(lam, step_number, q, scales, of, law, model))
+    spread = _jackknife.t_quantile(units, level) * error
     return StructureFunctions(q, scales, estimate, error, estimate - spread, estimate + spread, exact, of, cells, lam,
                               law, model, level)

@@ -7,7 +7,10 @@ program, log W ~ N(-sigma^2, sigma^2), so log w ~ N(-lambda^2, lambda^2); the
 other laws of _laws share that variance and E[W^2] but not the higher
 cumulants. Two values that share the factors of k generations have
 Cov(log|x_i|, log|x_j|) = k sigma^2 (less sigma^2 for microcanonical pairs,
-whose siblings' factors are tied; see lag_covariance).
+whose siblings' factors are tied; see lag_covariance). That is the dyadic
+model's; the stationary models (renewal, cone) share its one-point law and
+differ in how two weights share factors: each model's module in _model_theory
+gives its joint moments and covariances.
 """
 import math
 from dataclasses import dataclass
@@ -15,6 +18,7 @@ from dataclasses import dataclass
 import numpy as np
 from scipy import special
 
+from . import _model_theory
 from ._arguments import run_arguments
 from ._call_shape import call_shape
 from ._intermittency import lam_from
@@ -50,32 +54,11 @@ def variance_log_magnitude(lam):
     return lam * lam + LOG_ABS_NORMAL_VARIANCE
 
 
-def lag_covariance(lam, steps, count, lag, law="lognormal"):
-    """Covariance of log|x| (and of log w) at `lag`, averaged over the
-    count - lag pairs of a series of `count` values about the true mean.
-
-    Steps m = 0 .. steps-1 (counted from the bottom) make the blocks of 2^m
-    values; each cell of 2^steps values is one block of the top. A pair shares
-    the factor of step m, of variance sigma^2, when both lie in one block of
-    2^m: a fraction f(m) = max(0, 1 - lag/2^m) of the pairs, counting all N
-    starting points, does (a block of B values holds B - lag pairs at that lag).
-
-    Under the microcanonical law the two children of one parent have
-    Cov(log W_left, log W_right) = -sigma^2, every other pair of factors being
-    independent. Two distinct values of one cell lie in sibling blocks (the two
-    halves of one block of 2^(m+1)) at exactly one m, the step that split them
-    below their deepest common ancestor, and so gain -sigma^2 once. The pairs in
-    sibling blocks of 2^m are those in one block of 2^(m+1) less those in one
-    block of 2^m, f(m+1) - f(m); summed over m = 0 .. steps-1 that telescopes
-    to f(steps) - f(0) = max(0, 1 - lag/2^steps) (f(0) = 0 at lag >= 1): the
-    pairs that lie in one cell. So, with rho the correlation of the logs of
-    siblings' factors (-1 for microcanonical, 0 for the other laws),
-
-        C(lag) = sigma^2 N/(N - lag) [sum_(m=0..steps-1) max(0, 1 - lag/2^m) + rho max(0, 1 - lag/2^steps)].
-    """
-    shared_steps = sum(max(0.0, 1.0 - lag / 2.0 ** m) for m in range(steps))
-    shared_steps += parse_law(law).sibling_log_correlation * max(0.0, 1.0 - lag / 2.0 ** steps)
-    return step_variance(lam, steps) * count / (count - lag) * shared_steps
+def lag_covariance(lam, steps, count, lag, law="lognormal", model="dyadic"):
+    """Covariance of log|x| (and of log w) at `lag` under `model`, as the lag covariance
+    averages it over the count - lag pairs of a series of `count` values about the true
+    mean: the model's theory (_model_theory) derives it."""
+    return _model_theory.of(model).lag_covariance(lam, steps, count, lag, parse_law(law))
 
 
 def absolute_normal_moment(q):
@@ -139,6 +122,43 @@ class Theory:
         = c1 q + c2 q^2/2 + ..., exactly c1 q + c2 q^2/2 for lognormal."""
         return _number_or_array(-self.law.log_moment(q, self.step_variance) / math.log(2.0))
 
+    def joint_moment(self, p, q, lags):
+        """E[w_t^p w_(t+lag)^q] at each of `lags` (whole numbers from 0 to 2^n - 1), as an array:
+        stationary models' at every t; the dyadic model's averaged over the 2^n - lag pairs at
+        that lag within one cell (at lag 0, E[w^(p+q)] = E[W^(p+q)]^n for every model)."""
+        lags = np.atleast_1d(np.asarray(lags))
+        if not np.issubdtype(lags.dtype, np.integer) or (lags < 0).any() or (lags >= 1 << self.step_number).any():
+            raise ValueError(f"lags must be whole numbers from 0 to 2^n - 1 = {(1 << self.step_number) - 1}, "
+                             f"got {lags.tolist()!r}")
+        return np.asarray(_model_theory.of(self.model).pair_moment(self.lam, self.step_number, float(p), float(q),
+                                                                  lags, self.law), dtype=float)
+
+    def structure_function(self, q, scales, of="walk"):
+        """(len(q), len(scales)) exact S_q(l) of the walk, x or |x| within a cell, averaged
+        over every start (nan where no exact value is known: walk q other than 2 and 4,
+        x and |x| odd or fractional q); see structure_functions."""
+        from . import _structure_theory
+
+        return _structure_theory.exact_table(self.lam, self.step_number, np.atleast_1d(q), np.atleast_1d(scales),
+                                             of, self.law, self.model)
+
+    def scaling_limit(self, q, of="walk"):
+        """zeta(q) of S_q(l) as the scales and the steps below them grow: q/2 + zeta(q) for the
+        walk (every model: the one-point law per scale is the same), 0 for x and |x|."""
+        from . import _scaling_exponents
+
+        return _scaling_exponents.limit_exponents(self.lam, self.step_number, np.atleast_1d(np.asarray(q, float)),
+                                                  of, self.law)
+
+    def finite_size_exponent(self, q, scales, of="walk"):
+        """The least-squares slope of log of the exact S_q(l) against log l over `scales`
+        (nan where S_q is not exact): what the fitted exponent tends to as cells grow in number."""
+        from . import _scaling_exponents
+
+        with np.errstate(invalid="ignore"):
+            return _scaling_exponents.slopes(self.structure_function(q, scales, of),
+                                             np.atleast_1d(np.asarray(scales)))
+
     def tau(self, q):
         """tau(q) = q - 1 - log2 E[(W^2)^q] = q - 1 + zeta(2q), the canonical mass
         exponent of the measure of the squared weights: for the boxes of whole cells
@@ -149,7 +169,10 @@ class Theory:
         Left out: the fluctuation of the steps below k inside a box (its actual
         energy is mu_k(box) Z, Z independent of mu_k with E[Z] = 1, and E[Z^q] a
         factor that depends on the n - k steps left, except for microcanonical,
-        whose energies are conserved, Z = 1) and the Gaussian modulation g^2."""
+        whose energies are conserved, Z = 1) and the Gaussian modulation g^2.
+        Boxes of a tree: the dyadic model's only (ValueError for another)."""
+        if not _model_theory.of(self.model).DYADIC_BOXES:
+            raise ValueError(f"tau(q) is the mass exponent of the dyadic boxes, which the {self.model} model has not")
         q = np.asarray(q, dtype=float)
         return _number_or_array(q - 1.0 - self.law.log_moment(2.0 * q, self.step_variance) / math.log(2.0))
 
@@ -182,6 +205,7 @@ def theory(lam, step_number, n0, *, intermittency=None, lags=None, law="lognorma
         law                     the Law
         kappa1 .. kappa4        the cumulants of one step's log W; lognormal: -sigma^2, sigma^2, 0, 0
         tie                     Cov(log W_left, log W_right) of siblings: -sigma^2 microcanonical, else 0
+                                (0 for the stationary models, which have no siblings)
         mean_square             E[x^2] = 1 (E[W^2] = 1 for each factor)
         mean_log_magnitude      E[log|x|] = n kappa1 - (gamma + ln 2)/2 (gamma: Euler's constant);
                                 lognormal: -lam^2 - (gamma + ln 2)/2
@@ -190,7 +214,10 @@ def theory(lam, step_number, n0, *, intermittency=None, lags=None, law="lognorma
                                 N - l pairs of the series: sigma^2 N/(N - l) sum_(m=0..n-1) max(0, 1 - l/2^m)
                                 (a pair shares the factor of each step whose blocks of 2^m values hold both);
                                 microcanonical adds -sigma^2 N/(N - l) max(0, 1 - l/2^n), the pairs within
-                                one cell, each split once into sibling blocks (derived in lag_covariance)
+                                one cell, each split once into sibling blocks (derived in lag_covariance).
+                                Stationary models, the same at every pair: renewal sigma^2 sum_(j=1..n)
+                                e^(-l/2^j) (level j keeps its factor over l); cone c2' (ln(L/l) + l/L - 1),
+                                c2' = sigma^2/ln 2, 0 beyond L = 2^n (points covering both ends)
         mean_log_weight         E[log w] = n kappa1; lognormal: -lam^2
         variance_log_weight     Var log w = n kappa2 = lam^2
         log_weight_lag_covariance  the same as lag_covariance: g is independent of w and of itself at l > 0
@@ -200,6 +227,15 @@ def theory(lam, step_number, n0, *, intermittency=None, lags=None, law="lognorma
                                 c1 = -kappa1/ln 2, c2 = -kappa2/ln 2 = -sigma^2/ln 2; lognormal: c1 = sigma^2/ln 2
                                 and higher log-cumulants 0; zeta(2) = 0 for every law
         tau(q)                  q - 1 + zeta(2q): the canonical mass exponent of the squared weights' boxes
+                                (dyadic model only)
+        joint_moment(p, q, lags)
+                                E[w_t^p w_(t+l)^q]: stationary models' at every t (renewal: prod_j [r_j
+                                E[W^(p+q)] + (1 - r_j) E[W^p] E[W^q]], r_j = e^(-l/2^j); cone: shared and
+                                private Poisson counts of points), the dyadic's averaged over a cell's pairs
+        structure_function(q, scales, of="walk")
+                                exact S_q(l) within a cell (walk: q = 2, 4; x, abs: even q; nan elsewhere)
+        scaling_limit(q, of="walk"), finite_size_exponent(q, scales, of="walk")
+                                zeta(q) as the scales grow, and the slope of the exact S_q over `scales`
         moment_of_factor(q), moment_of_weight(q), moment_of_magnitude(q)
                                 E[W^q], E[w^q] = E[W^q]^n, E[|x|^q] = E[w^q] 2^(q/2) Gamma((q+1)/2)/sqrt(pi)
         and lam, step_number, n0, count (N), step_variance (sigma^2), lags, model.
@@ -215,9 +251,12 @@ def theory(lam, step_number, n0, *, intermittency=None, lags=None, law="lognorma
     >>> t = theory(1.5, 10, 64, law="microcanonical")
     >>> round(t.tie, 4), round(t.kappa4, 4)
     (-0.225, -0.1013)
+    >>> stationary = theory(1.5, 10, 64, lags=[1, 1024], model="renewal")
+    >>> stationary.lag_covariance.round(4).tolist()
+    [2.0579, 0.1174]
     """
     law = parse_law(law)
-    model = checked_model(model)
+    model = checked_model(model, law)
     lam = lam_from(lam, intermittency, step_number)
     lam, step_number, n0 = run_arguments(lam, step_number, n0)
     count = int(n0) << int(step_number)
@@ -229,8 +268,10 @@ def theory(lam, step_number, n0, *, intermittency=None, lags=None, law="lognorma
     sigma2 = step_variance(lam, step_number)
     kappas = tuple(float(kappa) for kappa in law.log_cumulants(sigma2))
     mean_log_weight = step_number * kappas[0]
-    covariance = np.array([lag_covariance(lam, step_number, count, int(lag), law) for lag in lags])
+    covariance = np.array([lag_covariance(lam, step_number, count, int(lag), law, model) for lag in lags])
+    # Siblings' factors tie only in the dyadic model's tree.
+    tie = law.sibling_log_correlation * sigma2 if _model_theory.of(model).DYADIC_BOXES else 0.0
     return Theory(lam, int(step_number), int(n0), count, sigma2, mean_square(), mean_log_weight + LOG_ABS_NORMAL_MEAN,
                   variance_log_magnitude(lam), lags.copy(), covariance, mean_log_weight, lam * lam,
                   covariance.copy(), -kappas[0] / math.log(2.0), -kappas[1] / math.log(2.0), law, model, *kappas,
-                  law.sibling_log_correlation * sigma2)
+                  tie)

@@ -3,8 +3,9 @@ coverage measurement draws its series here and nowhere else.
 
 A simulation is `cascade.generate`, the very doubles of `cascade --seed T
 --binary`, made in this process; under another multiplier law than the
-log-normal, those of `cascade --generator philox --law LAW --seed T --binary`
-(the default stream draws the log-normal law only). `program_output_series` runs the program itself,
+log-normal or another model than the dyadic, those of `cascade --generator
+philox --law LAW --model MODEL --seed T --binary` (the default stream draws the
+dyadic log-normal cascade only). `program_output_series` runs the program itself,
 for the picture of what the program writes ($CASCADE_BINARY, else
 `cascade` on PATH, else the build tree's build/cascade).
 """
@@ -40,18 +41,30 @@ def program_path():
                          "or build it in build/")
 
 
-def simulate(lam, step_number, n0, seed, law="lognormal"):
+def simulate(lam, step_number, n0, seed, law="lognormal", model="dyadic", series=None):
     """The series of `cascade --seed seed lam step_number n0`, as float64; under
-    another `law` (a name or a Law), the philox stream's with that law."""
-    from cascade import generate  # the package's compiled module, loaded with the package
+    another `law` (a name or a Law) or `model`, the philox stream's with them.
+
+    With `series`, a (series, N) array of as many independent series: the
+    dyadic model's cells are independent, so one run of series * n0 cells
+    serves; a stationary model's run is one process, so each row is a run of
+    its own, under a seed drawn from `seed`."""
+    from cascade import generate, generate_ensemble  # the package's compiled module, loaded with the package
 
     law = parse_law(law)
-    stream = {} if law == parse_law("lognormal") else {"generator": LAW_STREAM, "law": law.text}
+    plain = law == parse_law("lognormal") and model == "dyadic"
+    stream = {} if plain else {"generator": LAW_STREAM, "law": law.text, "model": model}
+    count = n0 << step_number
     # A MemoryError stays one: the command lines tell memory (status 1) from input they cannot use.
     try:
-        return generate(lam, step_number, n0, seed=seed % SEED_PERIOD, **stream)
+        if series is None:
+            return generate(lam, step_number, n0, seed=seed % SEED_PERIOD, **stream)
+        if model == "dyadic":
+            return generate(lam, step_number, n0 * series, seed=seed % SEED_PERIOD, **stream).reshape(series, count)
+        seeds = np.random.SeedSequence(seed).generate_state(series, dtype=np.uint64) % SEED_PERIOD
+        return generate_ensemble(lam, step_number, n0, [int(one) for one in seeds], **stream)
     except ValueError as error:
-        raise SimulationError(f"cannot simulate {lam:g} {step_number} {n0}: {error}") from None
+        raise SimulationError(f"cannot simulate {lam:g} {step_number} {n0} ({model}): {error}") from None
 
 
 def program_output_series(lam, step_number, n0, seed):

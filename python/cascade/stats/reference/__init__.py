@@ -9,10 +9,10 @@ The parts, one a file:
     stored   a reference read back from the cache, checked before it is trusted
 
 A reference depends on lambda, the shape, the lags, text or binary, the
-multiplier law (and the stream that simulates it) and every constant of
+multiplier law (and the stream that simulates it), the model and every constant of
 those parts: the cache keeps it under all of them.
 """
-from .. import _cache, _energy_steps, _laws, simulate
+from .. import _cache, _energy_steps, _laws, _model_theory, simulate
 from .._progress import Progress
 from . import fit as _fit, plan as _plan, series as _series, stored as _stored
 
@@ -25,26 +25,30 @@ def _constants():
             if name.isupper() and not name.startswith("_")}
 
 
-def _description(lam, steps, cells, lags, as_text, law):
+def _description(lam, steps, cells, lags, as_text, law, model, pieces):
+    apart = {} if pieces == 1 else {"pieces": pieces}
     return _cache.key(lam=repr(float(lam)), steps=steps, cells=cells, lags=list(map(int, lags)),
-                      as_text=bool(as_text), law=law.text, constants=_constants())
+                      as_text=bool(as_text), law=law.text, model=model, constants=_constants(), **apart)
 
 
-def reference(lam, steps, cells, lags, as_text=False, *, law=_laws.LogNormal(), cache=True, progress=None):
+def reference(lam, steps, cells, lags, as_text=False, *, law=_laws.LogNormal(), model="dyadic", realizations=1,
+              cache=True, progress=None):
     """The reference of series of `cells` cells of 2^steps values at lam under the
-    multiplier `law` (a Law): from the cache when it holds it (and cache is true),
-    else simulated, and kept."""
+    multiplier `law` (a Law) and `model`, as `realizations` independent series end to end:
+    from the cache when it holds it (and cache is true), else simulated, and kept."""
+    # The dyadic model's cells are independent: how they are cut into realizations changes nothing.
+    pieces = 1 if _model_theory.of(model).DYADIC_BOXES else realizations
     law_rows = len(_energy_steps.box_lengths(steps))
     rows = 3 + len(lags) + law_rows
-    description = _description(lam, steps, cells, lags, as_text, law)
+    description = _description(lam, steps, cells, lags, as_text, law, model, pieces)
     if cache:
         stored = _cache.load(description)
         found = None if stored is None else _stored.valid(
-            stored, _plan.plan(lam, steps, cells, lags, law), rows, law_rows)
+            stored, _plan.plan(lam, steps, cells, lags, law, model, pieces), rows, law_rows)
         if found is not None:
             return found
     with progress if progress is not None else Progress("", "", enabled=False) as shown:
-        built = _fit.build(lam, steps, cells, lags, as_text, shown, law)
+        built = _fit.build(lam, steps, cells, lags, as_text, shown, law, model, pieces)
     if cache:
         _cache.store(description, _stored.arrays(built))
     return built

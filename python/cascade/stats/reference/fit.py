@@ -88,7 +88,7 @@ def theory_deviations(sums, the_plan, lags):
     lam = the_plan.simulated_lam
     estimates = _estimates.rows(sums.reshape(sums.shape[0], -1, sums.shape[-1]), lam, the_plan.count, lags,
                                 mean_log=_theory.mean_log_magnitude(lam, sub_steps, the_plan.law))
-    expected = _estimates.theory_values(lam, sub_steps, the_plan.count, lags, the_plan.law)
+    expected = _estimates.theory_values(lam, sub_steps, the_plan.count, lags, the_plan.law, the_plan.model)
     with np.errstate(invalid="ignore", divide="ignore"):
         error = estimates.std(axis=0, ddof=1) / math.sqrt(estimates.shape[0])
         deviation = np.abs(estimates.mean(axis=0) - expected) / error
@@ -102,9 +102,10 @@ def theory_deviations(sums, the_plan, lags):
     return deviation, usable
 
 
-def build(lam, steps, cells, lags, as_text, progress, law):
-    """The reference of the shape under the multiplier `law` (a Law), simulated afresh."""
-    the_plan = _plan.plan(lam, steps, cells, lags, law)
+def build(lam, steps, cells, lags, as_text, progress, law, model="dyadic", pieces=1):
+    """The reference of the shape under the multiplier `law` (a Law) and `model` (`pieces`
+    independent runs a series), simulated afresh."""
+    the_plan = _plan.plan(lam, steps, cells, lags, law, model, pieces)
     sums = _series.simulated_sums(the_plan, lags, as_text, progress)
     half = the_plan.simulated // 2
     # The two halves are independent and numpy lets go of the GIL in its large

@@ -18,14 +18,16 @@ checked: the program simulates it (the philox stream for the laws beyond
 the log-normal) and the first steps draw it in numpy.
 
 With many cells nothing is drawn afresh; above LARGEST_DRAWN_LAMBDA every
-value comes from the program: no step is drawn apart.
+value comes from the program: no step is drawn apart. The stationary models
+have no steps to draw apart nor independent cells: their reference series
+are the program's whole series.
 """
 import math
 from dataclasses import dataclass
 
 import numpy as np
 
-from .. import _energy_steps, _estimates, _laws
+from .. import _energy_steps, _estimates, _laws, _model_theory
 
 REFERENCE_SERIES = 2000
 SIMULATED_VALUES = 1 << 24
@@ -38,6 +40,8 @@ MOST_UNITS = 256
 # Above this lambda values underflow or print as 0 in text: their law is left to the program.
 LARGEST_DRAWN_LAMBDA = 4.0
 SUMS_IN_MEMORY = 1 << 23
+# A stationary model's reference series are whole simulated series: this many values of them.
+STATIONARY_SIMULATED_VALUES = 1 << 26
 
 
 @dataclass(frozen=True)
@@ -51,6 +55,10 @@ class Plan:
     simulated: int
     units: int
     law: _laws.Law = _laws.LogNormal()
+    model: str = "dyadic"
+    pieces: int = 1
+    """Independent runs a reference series is made of, end to end (a stationary model's
+    realizations; the dyadic model's cells are independent whatever the runs)."""
 
     @property
     def count(self):
@@ -70,7 +78,9 @@ class Plan:
         return self.lam * math.sqrt((self.steps - self.depth) / self.steps)
 
 
-def plan(lam, steps, cells, lags, law=_laws.LogNormal()):
+def plan(lam, steps, cells, lags, law=_laws.LogNormal(), model="dyadic", pieces=1):
+    if not _model_theory.of(model).DYADIC_BOXES:
+        return _stationary_plan(lam, steps, cells, lags, law, model, pieces)
     depth = 0
     if abs(lam) <= LARGEST_DRAWN_LAMBDA and cells < DRAWN_BLOCKS:
         depth = min(steps - 1, int(math.log2(DRAWN_BLOCKS // cells)))
@@ -81,7 +91,17 @@ def plan(lam, steps, cells, lags, law=_laws.LogNormal()):
     parts = (cells << depth) if depth > 0 else units
     simulated = min(SIMULATED_VALUES // count, SUMS_IN_MEMORY // (parts * columns), MOST_SIMULATED_SERIES)
     simulated = max(LEAST_SIMULATED_SERIES, simulated) // 2 * 2
-    return Plan(float(lam), steps, cells, depth, simulated, units, law)
+    return Plan(float(lam), steps, cells, depth, simulated, units, law, model)
+
+
+def _stationary_plan(lam, steps, cells, lags, law, model, pieces):
+    """A stationary model's series is one process: no step to draw apart, and its cells are not
+    independent, so a reference series is one whole simulated series (one unit; `pieces`
+    independent runs end to end for an ensemble), and more of them are simulated than a tree of
+    independent cells needs."""
+    count = cells << steps
+    simulated = min(STATIONARY_SIMULATED_VALUES // count, MOST_SIMULATED_SERIES)
+    return Plan(float(lam), steps, cells, 0, max(LEAST_SIMULATED_SERIES, simulated) // 2 * 2, 1, law, model, pieces)
 
 
 def unit_starts(the_plan):

@@ -61,11 +61,12 @@ def simulated_sums(the_plan, lags, as_text, progress):
     result = []
     for run, first in enumerate(range(0, the_plan.simulated, per_run)):
         batch = min(per_run, the_plan.simulated - first)
-        values = simulate(the_plan.simulated_lam, sub_steps, the_plan.blocks * batch, SIMULATION_SEED + run,
-                          the_plan.law)
+        pieces = the_plan.pieces
+        values = simulate(the_plan.simulated_lam, sub_steps, the_plan.blocks // pieces, SIMULATION_SEED + run,
+                          the_plan.law, the_plan.model, series=batch * pieces).reshape(batch, count)
         if as_text and the_plan.depth == 0:
             values = np.round(values, TEXT_DECIMALS)
-        for one in values.reshape(batch, count):
+        for one in values:
             sums = series_sums(one, the_plan.block_length, lags, lengths, within)
             if the_plan.depth == 0:
                 # Nothing shifts a block: the sums of a group of cells are all that is needed.
