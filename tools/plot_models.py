@@ -100,29 +100,18 @@ def lags_to(limit):
     return np.array([lag for lag in lags if lag <= limit])
 
 
-def stationary_covariance(model, lam, steps, lags):
-    """Cov(log w_k, log w_(k+l)) of the stationary models: renewal sigma^2 sum_(j=1..n) exp(-l/2^j);
-    cone c2 (ln(L/l) + l/L - 1) up to L, c2 = lam^2/(n ln 2)."""
-    sigma2, scale_limit = lam * lam / steps, float(1 << steps)
-    if model == "renewal":
-        return sigma2 * np.exp(-np.outer(lags, 2.0 ** -np.arange(1, steps + 1))).sum(axis=1)
-    reach = np.minimum(lags, scale_limit)
-    return sigma2 / math.log(2.0) * (np.log(scale_limit / reach) + reach / scale_limit - 1.0)
-
-
 def theory_covariance(model, lam, steps, n0, lags):
-    """Each model's C(l): the dyadic model's averaged over the positions of its N - l pairs."""
-    if model == MODELS[0]:
-        return theory(lam, steps, n0, lags=lags, law=LAW).log_weight_lag_covariance
-    return stationary_covariance(model, lam, steps, lags)
+    """Each model's C(l) (cascade.stats.theory): the dyadic model's averaged over the positions of its
+    N - l pairs, a stationary model's the same at every pair."""
+    return theory(lam, steps, n0, lags=lags, law=LAW, model=model).log_weight_lag_covariance
 
 
-def class_theory(model, lam, steps, count):
+def class_theory(model, lam, steps, n0, count):
     """The lag-1 covariance of each class k mod CLASSES over the pairs the measurement takes: the dyadic
     model's pair (k, k + 1) shares the factor of each step whose blocks of 2^m values (m = 1 .. n - 1)
     hold both; a stationary model's is C(1) in every class."""
     if model != MODELS[0]:
-        return np.full(CLASSES, stationary_covariance(model, lam, steps, np.array([1]))[0])
+        return np.full(CLASSES, theory_covariance(model, lam, steps, n0, [1])[0])
     first = np.arange((count - 1) // CLASSES * CLASSES)
     shared = sum(((first >> m) == ((first + 1) >> m)).astype(float) for m in range(1, steps))
     return lam * lam / steps * shared.reshape(-1, CLASSES).mean(axis=0)
@@ -139,7 +128,7 @@ def draw(options, figure):
         by_class, error = class_covariances(log_w)
         class_axis.errorbar(np.arange(CLASSES), by_class, yerr=error, fmt="o-", color=colour, markersize=4,
                             linewidth=1, capsize=2, label=f"{model}, measured")
-        class_axis.plot(np.arange(CLASSES), class_theory(model, lam, steps, log_w.shape[1]), "--", color=colour,
+        class_axis.plot(np.arange(CLASSES), class_theory(model, lam, steps, n0, log_w.shape[1]), "--", color=colour,
                         linewidth=1, label=f"{model}, theory")
         covariance, error = estimate(np.array([lag_products(log_w, lag).mean(axis=1) for lag in lags]).T)
         lag_axis.errorbar(np.log(lags), covariance, yerr=error, fmt="o", color=colour, markersize=4,
