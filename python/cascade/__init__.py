@@ -429,6 +429,10 @@ class ModelRule(_TypedDict):
 
     summary: str
     """What the model is, in a few words."""
+    laws: list[str]
+    """The laws it takes, in the order of :func:`laws`."""
+    generators: list[str]
+    """The streams it takes ("subtractive", "philox")."""
 
 
 def models() -> dict[str, ModelRule]:
@@ -440,13 +444,17 @@ def models() -> dict[str, ModelRule]:
     Returns
     -------
     dict of str to ModelRule
-        Each model's ``summary``, what it is in a few words.
+        Each model's ``summary``, what it is in a few words, and the
+        ``laws`` and ``generators`` it takes; generate refuses the others
+        with a ValueError that says why.
 
     Examples
     --------
     >>> import cascade
     >>> next(iter(cascade.models()))
     'dyadic'
+    >>> cascade.models()["cone"]["laws"], cascade.models()["cone"]["generators"]
+    (['logpoisson'], ['philox'])
     """
     return _cast("dict[str, ModelRule]", _native.models())
 

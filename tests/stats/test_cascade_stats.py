@@ -186,6 +186,27 @@ class EstimateTest(unittest.TestCase):
         # lambda (lower on average, docs/statistics.md).
         self.assertNotEqual(printed["lognormal"], printed["microcanonical"])
 
+    def test_model_reads_the_series_by_that_model_s_theory_and_refuses_what_it_does_not_take(self):
+        import cascade
+        from cascade.stats import estimate_lambda
+
+        x = cascade.generate(1.0, 10, 64, 85, generator="philox", model="renewal")
+        result = tool_runs.run_tool(TOOL, "--binary", "--estimate", "--model", "renewal", 10, 64, stdin=x.tobytes())
+        self.assertEqual(result.returncode, 0, result.stderr.decode())
+        fit = estimate_lambda(x, 10, 64, model="renewal")
+        self.assertIn(f"lambda = {fit.lam:.4f}, 95% confidence interval {fit.low:.4f} to {fit.high:.4f}",
+                      result.stdout.decode())
+        dyadic = tool_runs.run_tool(TOOL, "--binary", "--estimate", 10, 64, stdin=x.tobytes())
+        self.assertNotEqual(dyadic.stdout.decode().splitlines()[1], result.stdout.decode().splitlines()[1])
+        for words, said in ((["--model", "cone"], "--model cone does not take the law lognormal: "),
+                            (["--model", "spiral"], "--model must be ")):
+            refused = tool_runs.run_tool(TOOL, "--binary", "--estimate", *words, 10, 64, stdin=x.tobytes())
+            with self.subTest(words=words):
+                self.assertEqual(refused.returncode, 2)
+                self.assertEqual(refused.stdout, b"")
+                self.assertTrue(refused.stderr.decode().startswith(f"cascade_stats: {said}"), refused.stderr.decode())
+                self.assertEqual(refused.stderr.decode().count("\n"), 1)
+
     def test_from_one_short_cell_the_spread_comes_from_simulation(self):
         result = tool_runs.run_tool(TOOL, "--binary", "--estimate", 8, 1,
                                     stdin=tool_runs.cascade_output(83, 0.6, 8, 1, "--binary"))

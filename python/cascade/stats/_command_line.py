@@ -18,8 +18,9 @@ import sys
 import numpy as np
 
 from cascade import laws as _core_laws
+from cascade import models as _core_models
 
-from . import _cache, _check, _input, _lambda, _laws, _progress, _streams
+from . import _cache, _check, _input, _lambda, _laws, _models, _progress, _streams
 from .reference import fit as _reference_fit
 from ._arguments import run_arguments
 from ._text import number
@@ -32,8 +33,9 @@ SHOWN_CHARACTERS = 80
 DECIMAL = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
 WHOLE = re.compile(r"\+?\d+")
 
-USAGE = """%(prog)s [--binary] [--realizations K] [--law LAW] [--no-cache] lambda step_number n0 [FILE ...]
-       %(prog)s --estimate [--binary] [--realizations K] [--law LAW] step_number n0 [FILE ...]"""
+USAGE = """%(prog)s [--binary] [--realizations K] [--law LAW] [--model NAME] [--no-cache] lambda step_number n0
+           [FILE ...]
+       %(prog)s --estimate [--binary] [--realizations K] [--law LAW] [--model NAME] step_number n0 [FILE ...]"""
 DESCRIPTION = """\
 Reads series that `cascade lambda step_number n0` wrote (text lines, or raw
 little-endian doubles with --binary) from each FILE, or from standard input
@@ -65,7 +67,7 @@ exit status: 0 every row that can be judged agrees, alone, jointly and in the la
 written or memory could not be had (one line on standard error), 2 the
 command line or the input cannot be used."""
 # Options that take the next word as their value (or --option=value).
-VALUE_OPTIONS = ("--realizations", "--law")
+VALUE_OPTIONS = ("--realizations", "--law", "--model")
 
 
 class UsageError(Exception):
@@ -91,6 +93,9 @@ def parser(prog):
     result.add_argument("--law", metavar="LAW", default=None,
                         help=f"the multiplier law the series were made with: {_law_choices()}, as the program's "
                              "--law (default: lognormal)")
+    result.add_argument("--model", metavar="NAME", default=None,
+                        help=f"the cascade model the series were made with: {_model_choices()}, as the program's "
+                             "--model; the reference and theory are that model's (default: dyadic)")
     result.add_argument("--estimate", action="store_true",
                         help="estimate lambda with a 95%% confidence interval instead of checking a given one "
                              "(default: check)")
@@ -104,6 +109,12 @@ def _law_choices():
     """The laws of the core's table as --law takes them, a parameter shown where one is taken."""
     names = [name + ("[:PARAM]" if rule["parameter"] else "") for name, rule in _core_laws().items()]
     return f"{', '.join(names[:-1])} or {names[-1]}"
+
+
+def _model_choices():
+    """The models of the core's table."""
+    names = list(_core_models())
+    return f"{', '.join(names[:-1])} or {names[-1]}" if len(names) > 1 else names[0]
 
 
 def split_words(words):
@@ -158,6 +169,15 @@ def parse_law(options):
     try:
         return _laws.parse_law(options.law)
     except ValueError as error:
+        raise UsageError(f"--{error}") from None
+
+
+def parse_model(options, law):
+    """The model of --model (dyadic when it names none), refused as the program refuses it."""
+    model = "dyadic" if options.model is None else options.model
+    try:
+        return _models.checked_model(model, law)
+    except (TypeError, ValueError) as error:
         raise UsageError(f"--{error}") from None
 
 
@@ -221,6 +241,7 @@ def format_check(check, lam, steps, n0, as_text):
              if check.drawn_steps else f", put together from {check.simulated_series} that the program simulated")
     # The law is named where it is not the program's default, so the default's first line stays as it was.
     law = "" if check.law.name == "lognormal" else f", law {check.law.text}"
+    law += "" if check.model == "dyadic" else f", model {check.model}"
     lines = [f"lambda = {lam:g}, {describe_shape(steps, n0, check.values, check.realizations)}{law}",
              f"reference: {check.reference_series} series of the same shape{drawn}"]
     if check.zeros:
@@ -294,16 +315,18 @@ def run(words, prog):
         return 0
     lam, steps, n0, realizations, paths = parse_arguments(options, others)
     law = parse_law(options)
+    model = parse_model(options, law)
     per_input = realizations * (n0 << steps)
     shape = "n0 * 2^step_number" if realizations == 1 else "K * n0 * 2^step_number"
     values = [read_input(path, options.binary, per_input, shape) for path in paths]
     realizations *= len(values)
     series = np.concatenate(values)
     if options.estimate:
-        estimate = _lambda.estimate_lambda(series, steps, n0, law=law, realizations=realizations)
+        estimate = _lambda.estimate_lambda(series, steps, n0, law=law, model=model, realizations=realizations)
         _streams.write_output(format_estimate(estimate, steps, n0, series.size, realizations), "the estimate")
         return 0
-    check = _check.check(series, steps, n0, lam=lam, realizations=realizations, law=law, as_text=not options.binary,
+    check = _check.check(series, steps, n0, lam=lam, realizations=realizations, law=law, model=model,
+                         as_text=not options.binary,
                          cache=not options.no_cache,
                          progress=_progress.Progress(NAME, "simulating the reference"))
     _streams.write_output(format_check(check, lam, steps, n0, not options.binary), "the table")
