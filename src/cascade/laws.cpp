@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "cascade/listed.h"
 #include "cascade/quoted.h"
 #include "cascade/shortest_decimal.h"
 
@@ -61,15 +62,9 @@ constinit const std::span<const law_descriptor* const> law_table{rows};
 const law_descriptor& default_law() { return *law_table[0]; }
 
 std::string law_names() {
-  std::string names;
-  for (std::size_t i = 0; i < std::size(law_table); ++i) {
-    if (i > 0) names += i + 1 == std::size(law_table) ? " or " : ", ";
-    names += law_table[i]->name;
-    if (law_table[i]->has_parameter) {
-      names += "[:BETA] (" + std::string(law_table[i]->parameter_rule) + ")";
-    }
-  }
-  return names;
+  return listed(law_table, [](const law_descriptor& law, bool) {
+    return std::string(law.name) + (law.has_parameter ? "[:BETA] (" + std::string(law.parameter_rule) + ")" : "");
+  });
 }
 
 std::optional<multiplier_law> parse_law(std::string_view text, std::string_view spelled, std::string& refusal) {

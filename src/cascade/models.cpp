@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "cascade/listed.h"
 #include "cascade/quoted.h"
 
 namespace cascade {
@@ -25,12 +26,7 @@ constinit const std::span<const model_descriptor* const> model_table{rows};
 const model_descriptor& default_model() { return *model_table[0]; }
 
 std::string model_names() {
-  std::string names;
-  for (std::size_t i = 0; i < std::size(model_table); ++i) {
-    if (i > 0) names += i + 1 == std::size(model_table) ? " or " : ", ";
-    names += model_table[i]->name;
-  }
-  return names;
+  return listed(model_table, [](const model_descriptor& model, bool) { return std::string(model.name); });
 }
 
 const model_descriptor* parse_model(std::string_view name, std::string_view spelled, std::string& refusal) {

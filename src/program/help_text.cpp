@@ -2,6 +2,7 @@
 
 #include "cascade/formats.h"
 #include "cascade/laws.h"
+#include "cascade/listed.h"
 #include "cascade/models.h"
 
 namespace cascade {
@@ -123,17 +124,6 @@ std::string wrapped(std::string start, std::string_view text, std::size_t indent
     lines += word;
   }
   return lines + '\n';
-}
-
-/// "a, b or c".
-template <typename Rows, typename Text>
-std::string listed(const Rows& rows, Text text) {
-  std::string list;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (i > 0) list += i + 1 == rows.size() ? " or " : ", ";
-    list += text(*rows[i], i == 0);
-  }
-  return list;
 }
 
 /// What a run writes, naming the models and laws of their tables.
