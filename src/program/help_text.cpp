@@ -137,7 +137,8 @@ std::string what_it_writes() {
                      "step splits each cell in two and multiplies each child by a factor W of spread "
                      "sigma = |lambda| / sqrt(step_number) that follows a law (--law: " + laws + "; by default "
                      "log-normal, W = exp(sigma * z - sigma^2), z standard normal); each final weight is then "
-                     "multiplied by one more standard normal deviate.", 0) + "\n";
+                     "multiplied by one more standard normal deviate. That is the dyadic model; the others keep "
+                     "the one-point law of a weight without its grid of cells.", 0) + "\n";
 }
 
 std::string law_option() {
