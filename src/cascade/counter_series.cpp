@@ -17,6 +17,14 @@ counter_workspace::counter_workspace(std::int64_t largest_block)
       first_(new double[static_cast<std::size_t>(largest_block_ / 2 + 4)]),
       second_(new double[static_cast<std::size_t>(largest_block_ / 2 + 4)]) {}
 
+void modulate_cells(std::uint64_t seed, std::int32_t step_number, std::int64_t first_pair, std::size_t pairs,
+                    double* first, double* second, double* cells) {
+  deviates::philox_polar_pairs(seed, static_cast<std::uint32_t>(step_number), static_cast<std::uint64_t>(first_pair),
+                               pairs, first, second);
+  // The kernels give cell 2k the deviate of their w2 and cell 2k + 1 that of w1.
+  portable_math_series_kernels().modulate(second, first, pairs, cells);
+}
+
 void counter_block(const cascade_shape& shape, std::uint64_t seed, std::int64_t begin, std::int64_t end,
                    double* values, double* weights, counter_workspace& workspace, const factor_step* law) {
   if (end - begin > workspace.largest_block_) throw std::logic_error("a counter block beyond its workspace");
@@ -69,9 +77,8 @@ void counter_block(const cascade_shape& shape, std::uint64_t seed, std::int64_t 
     std::copy_n(final_cells, length, values);  // the weights stay as they are
     final_cells = values;
   }
-  deviates::philox_polar_pairs(seed, static_cast<std::uint32_t>(steps), static_cast<std::uint64_t>(first_cell / 2),
-                               cell_count / 2, workspace.first_.get(), workspace.second_.get());
-  kernels.modulate(workspace.second_.get(), workspace.first_.get(), cell_count / 2, final_cells);
+  modulate_cells(seed, steps, first_cell / 2, cell_count / 2, workspace.first_.get(), workspace.second_.get(),
+                 final_cells);
   if (final_cells + skip != values) std::copy_n(final_cells + skip, length, values);
 }
 

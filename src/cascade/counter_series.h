@@ -37,6 +37,13 @@ class counter_workspace {
   std::unique_ptr<double[]> parents_, children_, first_, second_;
 };
 
+/// The modulation of 2 * pairs weights in place, cells[0, 2 pairs): cell
+/// 2k and 2k + 1 times the deviates of pair first_pair + k of the generation
+/// after the last step (every model's modulation), through first[0, pairs)
+/// and second[0, pairs), which it overwrites.
+void modulate_cells(std::uint64_t seed, std::int32_t step_number, std::int64_t first_pair, std::size_t pairs,
+                    double* first, double* second, double* cells);
+
 /// Values [begin, end) of the series of `shape` and `seed` into values[0,
 /// end - begin), and the final weights before modulation into weights[0,
 /// end - begin) unless null. end - begin is at most workspace.largest_block().

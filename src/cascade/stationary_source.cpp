@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "cascade/series_kernels.h"
-#include "deviates/philox.h"
+#include "cascade/counter_series.h"
 
 namespace cascade {
 
@@ -34,10 +33,8 @@ void stationary_source::make_block(std::int64_t begin, std::int64_t end, double*
   double* const cells = room.cells.get();
   weights_->fill(first_cell, end_cell, cells, *room.scratch);
   if (weights != nullptr) std::copy_n(cells + skip, length, weights);
-  deviates::philox_polar_pairs(request().seed, static_cast<std::uint32_t>(request().shape.step_number),
-                               static_cast<std::uint64_t>(first_cell / 2), pairs, room.first.get(),
-                               room.second.get());
-  portable_math_series_kernels().modulate(room.second.get(), room.first.get(), pairs, cells);
+  modulate_cells(request().seed, request().shape.step_number, first_cell / 2, pairs, room.first.get(),
+                 room.second.get(), cells);
   std::copy_n(cells + skip, length, values);
 }
 

@@ -41,13 +41,6 @@ void prepare_poisson(double beta, double sigma, law_constants& constants) {
   }
 }
 
-/// K for a uniform u.
-std::size_t poisson_count(const std::vector<double>& cumulative, double u) {
-  std::size_t k = 0;
-  while (k + 1 < cumulative.size() && u >= cumulative[k]) ++k;
-  return k;
-}
-
 void grow_poisson(const law_constants& constants, const double* u1, const double* u2, std::size_t count,
                   const double* parents, double* children) {
   const std::vector<double>& factors = constants.factors;

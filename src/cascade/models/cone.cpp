@@ -32,10 +32,11 @@ using exact_math::portable_log;
 
 struct cone_scratch final : model_scratch {
   explicit cone_scratch(std::int64_t largest)
-      : covered(static_cast<std::size_t>(largest + 1)), counts(static_cast<std::size_t>(largest + 8)),
-        unused(static_cast<std::size_t>(largest + 8)) {}
+      : covered(static_cast<std::size_t>(largest + 1)), uniforms(static_cast<std::size_t>(largest + 8)),
+        unused(static_cast<std::size_t>(largest + 8)), counts(static_cast<std::size_t>(largest + 8)) {}
   std::vector<std::int64_t> covered;  ///< the change of K at each sample of the piece
-  std::vector<double> counts, unused;
+  std::vector<double> uniforms, unused;
+  std::vector<std::uint32_t> counts;  ///< each cell's number of points
 };
 
 struct cone_constants {
@@ -94,15 +95,16 @@ class cone_weights final : public stationary_weights {
     const std::int64_t last_cell = ((end - 1) >> band) + 1;
     const auto cells = static_cast<std::size_t>(last_cell - first_cell + 1);
     if (scratch.counts.size() < cells) {
-      scratch.counts.resize(cells);
+      scratch.uniforms.resize(cells);
       scratch.unused.resize(cells);
+      scratch.counts.resize(cells);
     }
-    deviates::philox_uniform_pairs(seed_, tag, 0, static_cast<std::uint64_t>(first_cell), cells,
-                                   scratch.counts.data(), scratch.unused.data());
+    draw_cell_counts(seed_, tag, first_cell, cells, points_per_cell_, scratch.uniforms.data(), scratch.unused.data(),
+                     scratch.counts.data());
     const double width = std::ldexp(1.0, band);
     const double half = std::ldexp(1.0, band - 1);
     for (std::size_t c = 0; c < cells; ++c) {
-      const std::uint32_t points = points_per_cell_.count(scratch.counts[c]);
+      const std::uint32_t points = scratch.counts[c];
       const std::int64_t cell = first_cell + static_cast<std::int64_t>(c);
       for (std::uint32_t i = 0; i < points; ++i) {
         const model_word word = draw_model_word(key_, tag, cell, 1 + i);

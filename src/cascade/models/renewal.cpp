@@ -66,7 +66,7 @@ struct renewal_scratch final : model_scratch {
   }
   void room_for(std::size_t points) {
     if (places.size() >= points) return;
-    counts.resize(points);
+    count_uniforms.resize(points);
     unused.resize(points);
     cell_points.resize(points);
     places.resize(points);
@@ -78,7 +78,7 @@ struct renewal_scratch final : model_scratch {
     factors.resize(points);
     list.resize(points);
   }
-  std::vector<double> counts, unused;
+  std::vector<double> count_uniforms, unused;
   std::vector<std::uint32_t> cell_points;
   std::vector<std::uint64_t> places;
   std::vector<std::uint32_t> draws;
@@ -112,16 +112,14 @@ class renewal_weights final : public stationary_weights {
     std::uint32_t* const run_of = scratch.run_of.data();
     std::fill_n(run_of, length, 0u);
     const run_list& products = scratch.products;
-    for (std::size_t r = 0; r < products.size(); ++r) run_of[products.starts[r] - begin] = static_cast<std::uint32_t>(r);
+    for (std::size_t r = 0; r < products.size(); ++r) {
+      run_of[products.starts[r] - begin] = static_cast<std::uint32_t>(r);
+    }
     for (std::size_t k = 1; k < length; ++k) run_of[k] = std::max(run_of[k], run_of[k - 1]);
     for (std::size_t k = 0; k < length; ++k) weights[k] = products.values[run_of[k]];
   }
 
  private:
-  std::uint32_t count_of(std::uint32_t tag, std::int64_t cell) const {
-    return points_per_cell_.count(draw_model_word(key_, tag, cell, 0).u1());
-  }
-
   /// The factors of the `count` points whose words are in scratch.u2 (and
   /// places and draws), into scratch.factors: the law's W of u2, or the
   /// lognormal's from its polar attempts, first all at once, then the few
@@ -168,18 +166,15 @@ class renewal_weights final : public stationary_weights {
     const std::int64_t last_cell = (end - 1) >> level;
     const auto cells = static_cast<std::size_t>(last_cell - first_cell + 1);
     scratch.room_for(cells);
-    deviates::philox_uniform_pairs(seed_, tag, 0, static_cast<std::uint64_t>(first_cell), cells,
-                                   scratch.counts.data(), scratch.unused.data());
+    draw_cell_counts(seed_, tag, first_cell, cells, points_per_cell_, scratch.count_uniforms.data(),
+                     scratch.unused.data(), scratch.cell_points.data());
     // The point acting on `begin` is the latest of its cell at or before it,
     // or the last of the nearest earlier cell that has one.
     std::int64_t before = first_cell - 1;
     std::uint32_t before_count = 0;
-    while ((before_count = count_of(tag, before)) == 0) --before;
+    while ((before_count = draw_cell_count(key_, tag, before, points_per_cell_)) == 0) --before;
     std::size_t count = before_count;
-    for (std::size_t c = 0; c < cells; ++c) {
-      scratch.cell_points[c] = points_per_cell_.count(scratch.counts[c]);
-      count += scratch.cell_points[c];
-    }
+    for (std::size_t c = 0; c < cells; ++c) count += scratch.cell_points[c];
     scratch.room_for(count + 4);
     // Each cell's first four slots are written whatever its count (most
     // counts are below four), so that listing takes no branch a cell.
