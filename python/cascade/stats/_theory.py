@@ -19,6 +19,7 @@ import numpy as np
 from scipy import special
 
 from . import _model_theory
+from ._model_theory._factors import step_variance
 from ._arguments import run_arguments
 from ._call_shape import call_shape
 from ._intermittency import lam_from
@@ -31,10 +32,6 @@ EULER_GAMMA = 0.57721566490153286061
 # log|g| for a standard normal g: mean -(gamma + ln 2)/2, variance pi^2/8.
 LOG_ABS_NORMAL_MEAN = -(EULER_GAMMA + math.log(2.0)) / 2.0
 LOG_ABS_NORMAL_VARIANCE = math.pi ** 2 / 8.0
-
-
-def step_variance(lam, steps):
-    return lam * lam / steps
 
 
 def mean_square():
